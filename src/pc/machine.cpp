@@ -7,6 +7,7 @@
 #include "pc/cpu.h"
 #include "pc/dos_services.h"
 #include "pc/memory.h"
+#include "pc/midi_cable.h"
 #include "pc/mixer.h"
 #include "pc/mouse_driver.h"
 #include "pc/opl2.h"
@@ -59,6 +60,7 @@ void buildMachine(const MachineConfig& config) {
   picInit();
   pitInit();
   mixerInit(config.audioRate_hz); // before every device that makes sound
+  midiCableReset();                // before every MIDI port
   speakerInit();
   if (config.opl) opl2Init();
   biosTimerInit();
