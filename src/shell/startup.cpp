@@ -23,6 +23,10 @@
 #include "sound/note_interface.h"
 #include "training/training_settings.h"
 #include "sound/detect_adlib.h"
+#include "sound/detect_gus.h"
+#include "sound/gus_card.h"
+#include "sound/gus_samples.h"
+#include "sound/wave_synth.h"
 #include "sound/fm_driver.h"
 #include "machine/timer.h"
 
@@ -91,14 +95,26 @@ bool detectVga() {
 
 void ultrasoundBlock(CardPresence& present) {
   if (optionFlags.nogus) return;
-  // No UltraSound driver exists in this program yet, so a card is never probed; the environment
-  // rules still hold for a forced one.
-  if (!optionFlags.gus) return;
+  if (!optionFlags.gus) {
+    if (!detectGus()) return;
+    consolePrint("Gravis UltraSound detected at I/O %xh.\n", gusPort);
+  }
   const char* settings = environmentVariable("ULTRASND");
   if (settings) parseUltrasnd(settings);
-  if (!settings) fatalError("ULTRASND variable not set!");
+  if (optionFlags.gus && !settings) fatalError("ULTRASND variable not set!");
   if (ultrasnd.waveIrq == ultrasnd.midiIrq) fatalError("GUS wave IRQ and midi IRQ must be different!");
-  present.gus = false;
+  // A forced card that answers nowhere, not even at the port ULTRASND names, stays absent.
+  if (!gusInit(16)) return;
+  waveVolumeScale = 3800;
+  registerGusDrivers();
+  present.gus = true;
+}
+
+SampleBuffer gusSamples[2];
+
+void loadWaveSamples() {
+  uint8_t count = loadGusSamples(gusSamples, startupPaths.pianoSamples, startupPaths.stringsSamples, gusMemoryBytes());
+  registerSamples(gusSamples, count);
 }
 
 void fmBlock(CardPresence& present) {
@@ -127,6 +143,8 @@ void loadFmInstruments() {
 
 void loadDataBlock() {
   int result = loadDataFile(startupPaths.dataFile);
+  // The program ends here on failure, and the UltraSound's interrupt lines must not outlive it.
+  if (result != FILE_RESULT_OK && deviceAvailable[DEVICE_GUS_WAVE]) gusShutdown();
   if (result == DATA_RESULT_NO_MEMORY) fatalError("Not enough memory for VANTOR.DAT!");
   if (result != FILE_RESULT_OK) fatalError("Can't find VANTOR.DAT!");
 }
@@ -201,6 +219,7 @@ void vantorMain(int argc, char** argv) {
   setPointerPosition(320, rowToScreen(233));
   setCursorShape(CURSOR_ARROW);
   installTimerService();
+  if (deviceAvailable[DEVICE_GUS_WAVE]) loadWaveSamples();
   if (deviceAvailable[4]) loadFmInstruments();
   loadConfiguration();
   if (!loadStartupLibrary(configuration.chordLibraryPath)) loadStartupLibrary(startupPaths.standardChords);
@@ -216,6 +235,7 @@ void shutDown() {
   saveConfiguration();
   mouseShutdown();
   removeTimerService();
+  if (deviceAvailable[DEVICE_GUS_WAVE]) gusShutdown();
   fadeOut(PALETTE);
   restoreTextMode();
   dosExit(0);
