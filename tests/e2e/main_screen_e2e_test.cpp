@@ -96,13 +96,13 @@ TEST(MainScreen, FieldsStoreTheirValuesWithinRange) {
 
 TEST(MainScreen, StartupPicksTheBestDevicePresent) {
   Session fmAndSpeaker;
-  fmAndSpeaker.run("wait 2s\nkey Esc\nwait 5s\n");
+  fmAndSpeaker.run("wait 2s\nkey Esc\nwait 5s\n", {"--gus", "none"});
   EXPECT_EQ(fmAndSpeaker.cfg[CFG_DEVICE], 4);
   Session speakerOnly;
-  speakerOnly.run("wait 2s\nkey Esc\nwait 5s\n", {"--opl", "none"});
+  speakerOnly.run("wait 2s\nkey Esc\nwait 5s\n", {"--opl", "none", "--gus", "none"});
   EXPECT_EQ(speakerOnly.cfg[CFG_DEVICE], 0);
   Session noadlib;
-  noadlib.run("wait 2s\nkey Esc\nwait 5s\n", {"noadlib"});
+  noadlib.run("wait 2s\nkey Esc\nwait 5s\n", {"noadlib", "nogus"});
   EXPECT_EQ(noadlib.cfg[CFG_DEVICE], 0);
 }
 
@@ -121,7 +121,8 @@ TEST(MainScreen, OutputDialogEscKeepsTheChoiceAndDarkDevicesIgnoreClicks) {
         "click 229 164\n"   // the speaker: available
         "click 229 224\n"   // GUS MIDI: not available, ignored
         "click 260 164\n"   // a caption: ignored
-        "key Esc\nwait 1s\nkey Esc\nwait 5s\n");
+        "key Esc\nwait 1s\nkey Esc\nwait 5s\n",
+        {"--gus", "none"});
   ASSERT_EQ(s.cfg.size(), 103u);
   EXPECT_EQ(s.cfg[CFG_DEVICE], 0);
 }
