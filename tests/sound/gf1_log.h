@@ -11,7 +11,9 @@
 
 #include "pc/ports.h"
 #include "pc/registers.h"
+#include "sound/card_ports.h"
 #include "sound/gus_card.h"
+#include "test_machine.h"
 
 namespace testing_sound {
 
@@ -108,6 +110,31 @@ private:
     of(self).access();
     return 0;
   }
+};
+
+// A fresh PC with the stand-in card at a port of its own, the program's card settings put back
+// afterwards.
+constexpr uint16_t STAND_IN_PORT = 0x2A0;
+
+class StandInGusTest : public testing_pc::MachineTest {
+protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    savedPort = gusPort;
+    savedSettings = ultrasnd;
+    gusPort = STAND_IN_PORT;
+    card.claim(STAND_IN_PORT);
+  }
+  void TearDown() override {
+    gusPort = savedPort;
+    ultrasnd = savedSettings;
+    MachineTest::TearDown();
+  }
+  Gf1Log card;
+
+private:
+  uint16_t savedPort = 0;
+  UltrasndSettings savedSettings{};
 };
 
 } // namespace testing_sound

@@ -6,33 +6,14 @@
 #include "gf1_log.h"
 #include "pc/pc.h"
 #include "port_log.h"
-#include "sound/card_ports.h"
 #include "sound/gus_card.h"
-#include "test_machine.h"
 
 namespace {
 
-using testing_sound::Gf1Log;
 using testing_sound::PortLog;
+using testing_sound::STAND_IN_PORT;
 
-constexpr uint16_t STAND_IN_PORT = 0x2A0;
-
-class GusCardTest : public testing_pc::MachineTest {
-protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    savedPort = gusPort;
-    savedSettings = ultrasnd;
-    gusPort = STAND_IN_PORT;
-  }
-  void TearDown() override {
-    gusPort = savedPort;
-    ultrasnd = savedSettings;
-    MachineTest::TearDown();
-  }
-  uint16_t savedPort = 0;
-  UltrasndSettings savedSettings{};
-};
+using GusCardTest = testing_sound::StandInGusTest;
 
 TEST_F(GusCardTest, LatchesCarryTheCodesOfTheChannelsAndLines) {
   struct Case {
@@ -56,14 +37,12 @@ TEST_F(GusCardTest, LatchesCarryTheCodesOfTheChannelsAndLines) {
 }
 
 TEST_F(GusCardTest, SixteenVoicesPlayAt38587HzAndAddressesSplitIntoTheirPair) {
-  Gf1Log log;
-  log.claim(STAND_IN_PORT);
   gusSetActiveVoices(16);
-  EXPECT_EQ(log.value(0, GUS_ACTIVE_VOICES), 0xCF);
+  EXPECT_EQ(card.value(0, GUS_ACTIVE_VOICES), 0xCF);
   EXPECT_EQ(gusOutputRate(), 38587);
   gusWriteAddress(GUS_LOOP_START, 130000);
-  EXPECT_EQ(log.value(0, GUS_LOOP_START), 1015);
-  EXPECT_EQ(log.value(0, GUS_LOOP_START + 1), 0xA000);
+  EXPECT_EQ(card.value(0, GUS_LOOP_START), 1015);
+  EXPECT_EQ(card.value(0, GUS_LOOP_START + 1), 0xA000);
 }
 
 TEST_F(GusCardTest, HookingUnmasksTheLineAndUnhookingGivesTheVectorBack) {
@@ -91,20 +70,18 @@ TEST_F(GusCardTest, HookingUnmasksTheLineAndUnhookingGivesTheVectorBack) {
 }
 
 TEST_F(GusCardTest, TheDispatcherHandlesEveryEventUntilTheStatusReadsZero) {
-  Gf1Log log;
-  log.claim(STAND_IN_PORT);
   PortLog midi;
   midi.claim({STAND_IN_PORT + GUS_MIDI_CONTROL, STAND_IN_PORT + GUS_MIDI_DATA});
   dmaDone = 0;
   // MIDI transmit and DMA end together, then a volume ramp that came in meanwhile.
-  log.irqStatus = {0x81, 0x40};
-  log.voiceIrqSource = {0x86};
+  card.irqStatus = {0x81, 0x40};
+  card.voiceIrqSource = {0x86};
   Registers regs;
   gusInterrupt(regs);
   EXPECT_EQ(dmaDone, 1);
   EXPECT_EQ(midi.writes(), (std::vector<testing_sound::PortAccess>{{true, STAND_IN_PORT + GUS_MIDI_CONTROL, 0xC0}}));
-  EXPECT_EQ(log.value(6, GUS_VOICE_CONTROL), 3);
-  EXPECT_TRUE(log.irqStatus.empty());
+  EXPECT_EQ(card.value(6, GUS_VOICE_CONTROL), 3);
+  EXPECT_TRUE(card.irqStatus.empty());
 }
 
 } // namespace

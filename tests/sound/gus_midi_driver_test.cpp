@@ -6,14 +6,12 @@
 
 #include "gf1_log.h"
 #include "pc/ports.h"
-#include "sound/card_ports.h"
 #include "sound/gus_card.h"
 #include "sound/gus_midi_driver.h"
-#include "test_machine.h"
 
 namespace {
 
-constexpr uint16_t STAND_IN_PORT = 0x2A0;
+using testing_sound::STAND_IN_PORT;
 
 struct StandInUart {
   testing_sound::Gf1Log* card = nullptr;
@@ -61,24 +59,18 @@ struct StandInUart {
   }
 };
 
-class GusMidiDriverTest : public testing_pc::MachineTest {
+class GusMidiDriverTest : public testing_sound::StandInGusTest {
 protected:
   void SetUp() override {
-    MachineTest::SetUp();
-    savedPort = gusPort;
-    gusPort = STAND_IN_PORT;
-    card.claim(STAND_IN_PORT);
+    StandInGusTest::SetUp();
     uart.card = &card;
     uart.claim();
     gusMidiTxBusy = 0;
   }
   void TearDown() override {
-    gusPort = savedPort;
     gusMidiTxBusy = 0;
-    MachineTest::TearDown();
+    StandInGusTest::TearDown();
   }
-  uint16_t savedPort = 0;
-  testing_sound::Gf1Log card;
   StandInUart uart;
 };
 

@@ -62,7 +62,7 @@ TEST_F(GusSamplesTest, AnEmptyOrMissingFileIsNotLoadedAndKeepsNoMemory) {
 // after a bounded wait, with neither sample counted and the memory given back.
 TEST_F(GusSamplesTest, AnUploadWhoseInterruptNeverComesIsGivenUp) {
   testing_sound::Gf1Log log;
-  gusPort = 0x2A0;
+  gusPort = testing_sound::STAND_IN_PORT;
   log.claim(gusPort);
   driveC.write("PIANO.SND", std::string(5000, '\x20'));
   driveC.write("STRINGS.SND", std::string(150000, '\x30'));

@@ -6,28 +6,20 @@
 #include <gtest/gtest.h>
 
 #include "gf1_log.h"
-#include "sound/card_ports.h"
 #include "sound/gus_card.h"
 #include "sound/wave_synth.h"
-#include "test_machine.h"
 
 namespace {
 
-using testing_sound::Gf1Log;
 using testing_sound::Gf1Write;
-
-constexpr uint16_t STAND_IN_PORT = 0x2A0;
 
 uint16_t high(uint32_t a) { return static_cast<uint16_t>((a >> 7) & 0x1FFF); }
 uint16_t low(uint32_t a) { return static_cast<uint16_t>((a & 0x7F) << 9); }
 
-class WaveSynthTest : public testing_pc::MachineTest {
+class WaveSynthTest : public testing_sound::StandInGusTest {
 protected:
   void SetUp() override {
-    MachineTest::SetUp();
-    savedPort = gusPort;
-    gusPort = STAND_IN_PORT;
-    log.claim(STAND_IN_PORT);
+    StandInGusTest::SetUp();
     gusSetActiveVoices(16);
     waveVolumeScale = 3800;
     std::memset(waveProgram, 0, sizeof waveProgram);
@@ -40,8 +32,7 @@ protected:
   }
   void TearDown() override {
     registerSamples(nullptr, 0);
-    gusPort = savedPort;
-    MachineTest::TearDown();
+    StandInGusTest::TearDown();
   }
   // How often `reg` of `voice` was written.
   static int writesOf(const std::vector<Gf1Write>& writes, int voice, int reg) {
@@ -49,9 +40,8 @@ protected:
     for (const Gf1Write& w : writes) n += w.voice == voice && w.reg == reg;
     return n;
   }
-  uint16_t savedPort = 0;
   SampleBuffer samples[2] = {};
-  Gf1Log log;
+  testing_sound::Gf1Log& log = card;
 };
 
 TEST_F(WaveSynthTest, NoteOnSetsPitchLoudnessAndPlaceFromTheChannelsSample) {
