@@ -28,10 +28,10 @@ struct Session {
   }
 };
 
-// The record a first run saves: the FM chip chosen by start-up, the settings of a first run and
-// the standard library beside the program.
+// The record a first run saves: its device 3, the UltraSound's MIDI port, kept by start-up on the
+// default machine, the settings of a first run and the standard library beside the program.
 std::string firstRunRecord() {
-  const uint8_t head[] = {4, 1, 0, 100, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x80, 0x3F,
+  const uint8_t head[] = {3, 1, 0, 100, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x80, 0x3F,
                           80, 80, 1, 1, 0, 60, 60, 72, 65, 0, 0};
   std::string record(reinterpret_cast<const char*>(head), sizeof head);
   std::string path = "c:\\vantor\\standard.crd";
@@ -51,7 +51,7 @@ TEST(MainScreen, EveryWayOutSavesA103ByteConfiguration) {
     s.run(std::string("wait 2s\n") + keys + "wait 5s\n");
     EXPECT_EQ(s.result.exitCode, 0) << what << s.result.out << s.result.err;
     ASSERT_EQ(s.cfg.size(), 103u) << what;
-    EXPECT_EQ(s.cfg[CFG_DEVICE], 4) << what << ": the FM chip is the best device present";
+    EXPECT_EQ(s.cfg[CFG_DEVICE], 3) << what << ": the UltraSound's MIDI port is there";
     EXPECT_EQ(s.cfg, firstRunRecord()) << what;
   }
 }

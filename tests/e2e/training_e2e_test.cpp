@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "e2e/run_vantor.h"
+#include "shell/configuration.h"
 #include "sound/audio_measure.h"
 
 namespace {
@@ -451,6 +452,98 @@ TEST(TrainingE2e, ALibraryOfOneEmptyChordShowsNoChords) {
   EXPECT_TRUE(soundingSegments(s.wav).empty());
   EXPECT_EQ(meterRows(s.shots["after"], RIGHT_METER_X, GREEN), 0);
   EXPECT_EQ(meterRows(s.shots["after"], WRONG_METER_X, RED), 0);
+}
+
+// --- The UltraSound's wave-table synthesizer -------------------------------------------------------
+
+// A settings file that plays on device 5 with this program.
+void writeWaveConfiguration(const TempDrive& drive, uint8_t program) {
+  Configuration c = DEFAULT_CONFIGURATION;
+  c.outputDevice = 5;
+  c.midiProgram = program;
+  std::memset(c.chordLibraryPath, 0, sizeof c.chordLibraryPath);
+  e2e::writeFile(drive.vantorDir() + "/VANTOR.CFG", std::string(reinterpret_cast<const char*>(&c), sizeof c));
+}
+
+// When the first sound of the recording starts, in seconds.
+double firstSound_s(const Recording& rec) {
+  std::vector<double> env = testing_sound::envelope(rec.mono, rec.rate, 0.001);
+  for (size_t i = 0; i < env.size(); ++i)
+    if (env[i] > 0.01) return i / 1000.0;
+  return -1;
+}
+
+// Tone `i` of a run whose tones start every 17 ticks or a little more (each wait may run into the
+// tick after its count) from `start_s`: 0.45 s from a quarter second after its onset, found as
+// the steepest rise of the level where it may start.
+std::vector<double> toneMiddle(const Recording& rec, double start_s, int i) {
+  std::vector<double> env = testing_sound::envelope(rec.mono, rec.rate, 0.005);
+  size_t from = static_cast<size_t>((start_s + i * 17 * TICK_MS / 1000 - 0.02) / 0.005);
+  size_t to = static_cast<size_t>((start_s + i * 19 * TICK_MS / 1000 + 0.06) / 0.005);
+  size_t onset = from;
+  double steepest = 0;
+  for (size_t k = from; k + 4 < env.size() && k <= to; ++k) {
+    double rise = env[k + 4] / (env[k] + 1e-4);
+    if (rise > steepest) steepest = rise, onset = k;
+  }
+  double at = onset * 0.005;
+  return testing_sound::slice(rec.mono, rec.rate, at + 0.25, at + 0.7);
+}
+
+// Piano on even programs, strings on odd: the piano dies away under a held key, the strings hold.
+TEST(TrainingE2e, WaveSynthIntervalTonesAreTheSequenceLinesNotesOnPianoAndStrings) {
+  for (uint8_t program : {2, 5}) {
+    SCOPED_TRACE(testing::Message() << "program " << int(program));
+    Session s;
+    writeWaveConfiguration(s.drive, program);
+    s.run("wait 2s\n" + ARM_THREE_INTERVALS + "key Esc\nwait 300ms\nkey Esc\nwait 300ms\nkey Esc\nwait 1s\n"
+          "shot end\nquit\n");
+    ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+    std::vector<int> notes = sequenceNotes(readLine(s.shots["end"], SEQUENCE_LINE));
+    ASSERT_EQ(notes.size(), 4u);
+    double start = firstSound_s(s.wav);
+    ASSERT_GT(start, 2.0);
+    for (int i = 0; i < 4; ++i) {
+      auto middle = toneMiddle(s.wav, start, i);
+      double hz = testing_sound::strongestNear(middle, s.wav.rate, noteHz(notes[i]), 0.02).frequency;
+      EXPECT_NEAR(hz / noteHz(notes[i]), 1.0, 0.003) << "tone " << i << ": " << hz << " Hz";
+      double early = testing_sound::rms(testing_sound::slice(middle, s.wav.rate, 0.0, 0.1));
+      double late = testing_sound::rms(testing_sound::slice(middle, s.wav.rate, 0.35, 0.45));
+      if (program % 2 == 0) EXPECT_LT(late, 0.6 * early) << "tone " << i;
+      else EXPECT_GT(late, 0.7 * early) << "tone " << i;
+    }
+  }
+}
+
+TEST(TrainingE2e, WaveSynthChordsSoundAllTheirNotesTogether) {
+  Session s;
+  writeWaveConfiguration(s.drive, 1);
+  e2e::writeFile(s.drive.vantorDir() + "/STANDARD.CRD", crdFile({{"maj7", {0, 4, 7, 11}}}));
+  s.run("wait 2s\n" + ARM_THREE_CHORDS +
+        "wait 10s\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\nkey Esc\nwait 300ms\nkey Enter\nwait 300ms\n"
+        "key Esc\nwait 1s\nshot end\nquit\n");
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  std::string sequence = readLine(s.shots["end"], SEQUENCE_LINE);
+  const std::string head = "Sequence was:  ";
+  ASSERT_EQ(sequence.compare(0, head.size(), head), 0) << sequence;
+  std::istringstream words(sequence.substr(head.size()));
+  static const char* const PITCHES[6] = {"C", "C#", "D", "D#", "E", "F"};
+  std::vector<int> roots;
+  for (std::string w; words >> w;)
+    for (int p = 0; p < 6; ++p)
+      if (w == std::string(PITCHES[p]) + "maj7") roots.push_back(60 + p);
+  ASSERT_EQ(roots.size(), 3u) << sequence;
+  double start = firstSound_s(s.wav);
+  for (int c = 0; c < 3; ++c) {
+    auto middle = toneMiddle(s.wav, start, c);
+    for (int offset : {0, 4, 7, 11}) {
+      int note = roots[c] + offset;
+      auto tone = testing_sound::strongestNear(middle, s.wav.rate, noteHz(note), 0.02);
+      // Four notes and their partials share the window: a semitone is 6 %, the tolerance 0.5 %.
+      EXPECT_NEAR(tone.frequency / noteHz(note), 1.0, 0.005) << "chord " << c << " note " << note;
+      EXPECT_GT(tone.amplitude, 0.1 * testing_sound::rms(middle)) << "chord " << c << " note " << note;
+    }
+  }
 }
 
 } // namespace

@@ -122,9 +122,12 @@ protected:
     fs::remove_all(dir);
   }
 
-  void startMachine() {
+  // Without the UltraSound unless asked: the cases record what the MIDI ports are sent and pick
+  // among the speaker and the FM chip.
+  void startMachine(bool withUltraSound = false) {
     pc::MachineConfig config = testing_pc::virtualConfig();
     config.drives['C'] = dir.string();
+    if (!withUltraSound) config.gusPort = 0;
     pc::buildMachine(config);
     // A process starts with its records zeroed; so does each run here.
     trainingSettings = TrainingSettings{};
@@ -320,12 +323,15 @@ TEST_F(MainScreenTest, EveryWayOutGivesBackWhatStartupInstalled) {
   };
   for (const Case& c : cases) {
     pc::shutdownMachine();
-    startMachine();
+    startMachine(true);
     const Vector tick = pc::getVector(0x08);
+    const Vector waveLine = pc::getVector(0x0D), midiLine = pc::getVector(0x73);
     c.leave(*this);
     ASSERT_EQ(run(), 0) << c.what;
     EXPECT_EQ(fs::file_size(dir / "VANTOR" / "VANTOR.CFG"), 103u) << c.what;
     EXPECT_TRUE(pc::getVector(0x08) == tick) << c.what << ": the timer hook is still in place";
+    EXPECT_TRUE(pc::getVector(0x0D) == waveLine && pc::getVector(0x73) == midiLine)
+        << c.what << ": the UltraSound's interrupt lines still call the program";
     Registers swap;
     swap.ax = 0x0014;
     callInterrupt(0x33, swap);

@@ -1,0 +1,50 @@
+// The UltraSound at start-up as a user meets it: its detection line, the port it is used at and
+// the devices it makes available.
+#include <gtest/gtest.h>
+
+#include "e2e/run_vantor.h"
+
+namespace {
+
+using e2e::runVantor;
+using e2e::TempDrive;
+
+TEST(GusStartupE2e, TheCardIsFoundWhereItAnswersAndServesDevicesThreeAndFive) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> words;
+    const char* line; // "" for none
+    bool available;
+  };
+  const Case cases[] = {
+      {"default", {}, "Gravis UltraSound detected at I/O 240h.\n", true},
+      {"card at 210h", {"--gus", "210"}, "Gravis UltraSound detected at I/O 210h.\n", true},
+      {"ULTRASND naming another port", {"--env", "ULTRASND=220,1,1,5,11"}, "Gravis UltraSound detected at I/O 240h.\n",
+       true},
+      {"forced, settings of the card", {"gus"}, "", true},
+      {"no card", {"--gus", "none"}, "", false},
+      {"nogus", {"nogus"}, "", false},
+      {"forced, at a port beyond those probed", {"--gus", "270", "gus"}, "", true},
+      {"probed, at a port beyond those probed", {"--gus", "270"}, "", false},
+      {"forced, no card answers anywhere", {"--gus", "none", "--env", "ULTRASND=240,1,1,5,11", "gus"}, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDrive drive;
+    e2e::writeFile(drive.root + "/script.txt", "wait 1s\nquit\n");
+    auto words = drive.baseWords();
+    words.insert(words.end(), {"--script", drive.root + "/script.txt"});
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    auto r = runVantor(words);
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    // The UltraSound is looked for first: its line comes straight after the VGA's.
+    if (*c.line) EXPECT_NE(r.out.find(std::string("VGA card detected.\n") + c.line), std::string::npos) << r.out;
+    else EXPECT_EQ(r.out.find("UltraSound"), std::string::npos) << r.out;
+    std::string cfg = e2e::readFile(drive.vantorDir() + "/VANTOR.CFG");
+    ASSERT_FALSE(cfg.empty());
+    // The first run's device 3 stays when the card serves it; otherwise start-up moves off it.
+    EXPECT_EQ(cfg[0] == 3, c.available) << "device " << int(cfg[0]);
+  }
+}
+
+} // namespace
