@@ -340,6 +340,17 @@ TEST_F(MainScreenTest, EveryWayOutGivesBackWhatStartupInstalled) {
   }
 }
 
+// A start that ends for want of VANTOR.DAT, after the UltraSound was set up, gives back its lines.
+TEST_F(MainScreenTest, AStartEndingWithoutTheDataFileGivesTheUltraSoundsLinesBack) {
+  pc::shutdownMachine();
+  startMachine(true);
+  fs::remove(dir / "VANTOR" / "VANTOR.DAT");
+  const Vector waveLine = pc::getVector(0x0D), midiLine = pc::getVector(0x73);
+  EXPECT_EQ(run(), 255);
+  EXPECT_TRUE(pc::getVector(0x0D) == waveLine);
+  EXPECT_TRUE(pc::getVector(0x73) == midiLine);
+}
+
 TEST_F(MainScreenTest, OutputDialogSendsBankAndProgramAgainToTheDeviceChosen) {
   struct Case {
     const char* what;
