@@ -23,6 +23,7 @@
 #include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/machine.h"
+#include "pc/midi_cable.h"
 #include "pc/mouse_driver.h"
 #include "pc/pc.h"
 #include "pc/ports.h"
@@ -349,6 +350,40 @@ TEST_F(MainScreenTest, AStartEndingWithoutTheDataFileGivesTheUltraSoundsLinesBac
   EXPECT_EQ(run(), 255);
   EXPECT_TRUE(pc::getVector(0x0D) == waveLine);
   EXPECT_TRUE(pc::getVector(0x73) == midiLine);
+}
+
+// On the UltraSound's MIDI port Panic's 6,144 bytes go at the cable's pace: about two seconds,
+// all of them under the busy pointer.
+TEST_F(MainScreenTest, PanicOnTheUltraSoundsMidiPortTakesAboutTwoSecondsUnderTheBusyPointer) {
+  pc::shutdownMachine();
+  startMachine(true);
+  struct Cable {
+    std::vector<pc::TimeNs> times;
+    static void sink(void* self, pc::MidiPort port, uint8_t, pc::TimeNs time_ns) {
+      if (port == pc::MidiPort::Gus) static_cast<Cable*>(self)->times.push_back(time_ns);
+    }
+  } cable;
+  at(1.9, [&] { pc::midiCableAddSink(Cable::sink, &cable); });
+  keyAt(2.0, "p");
+  size_t sentBy3s = 0;
+  const uint8_t* cursorAt3s = nullptr;
+  at(3.0, [&] {
+    sentBy3s = cable.times.size();
+    cursorAt3s = mouse.currentCursor;
+  });
+  const uint8_t* cursorAt5s = nullptr;
+  at(5.0, [&] { cursorAt5s = mouse.currentCursor; });
+  keyAt(5.1, "Esc");
+  ASSERT_EQ(run(), 0);
+  pc::midiCableRemoveSink(Cable::sink, &cable);
+  ASSERT_EQ(cable.times.size(), 6144u);
+  double took_s = static_cast<double>(cable.times.back() - cable.times.front()) / pc::NS_PER_S;
+  EXPECT_GT(took_s, 1.9);
+  EXPECT_LT(took_s, 2.5);
+  EXPECT_GT(sentBy3s, 1000u);
+  EXPECT_LT(sentBy3s, 6144u);
+  EXPECT_EQ(cursorAt3s, mouse.cursorTable[CURSOR_BUSY]);
+  EXPECT_EQ(cursorAt5s, mouse.cursorTable[CURSOR_ARROW]);
 }
 
 TEST_F(MainScreenTest, OutputDialogSendsBankAndProgramAgainToTheDeviceChosen) {
