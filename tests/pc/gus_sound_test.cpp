@@ -225,3 +225,29 @@ TEST_F(MachineTest, GusIsSilentWhereItShouldBe) {
 }
 
 } // namespace
+
+namespace {
+
+// In real time with nobody listening, a card with nothing sounding lets the mixer rest, as the
+// other devices do, and a voice that plays ends the rest until it is stopped.
+TEST(Gus, IdleCardLetsTheMixerRest) {
+  pc::MachineConfig config = testing_pc::virtualConfig();
+  config.timeMode = pc::TimeMode::Real;
+  pc::buildMachine(config);
+  startCard(16);
+  pokeSine(SINE_AT, 100);
+  outPort8(BASE + 0x100, 0x03);
+  outPort8(BASE + 0x100, 0xC0); // the MIDI port running with its receive interrupt on
+  delayMilliseconds(250);
+  EXPECT_TRUE(pc::mixerResting());
+  playVoice(0, SINE_AT, SINE_AT + 100, 1024, 0x08);
+  delayMilliseconds(50);
+  EXPECT_FALSE(pc::mixerResting());
+  selectVoice(0);
+  write8(0x00, 0x03);
+  delayMilliseconds(250);
+  EXPECT_TRUE(pc::mixerResting());
+  pc::shutdownMachine();
+}
+
+} // namespace
