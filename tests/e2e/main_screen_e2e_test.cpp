@@ -28,10 +28,10 @@ struct Session {
   }
 };
 
-// The record a first run saves: the FM chip chosen by start-up, the settings of a first run and
+// The record a first run saves: the MPU-401 chosen by start-up, the settings of a first run and
 // the standard library beside the program.
 std::string firstRunRecord() {
-  const uint8_t head[] = {4, 1, 0, 100, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x80, 0x3F,
+  const uint8_t head[] = {1, 1, 0, 100, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x80, 0x3F,
                           80, 80, 1, 1, 0, 60, 60, 72, 65, 0, 0};
   std::string record(reinterpret_cast<const char*>(head), sizeof head);
   std::string path = "c:\\vantor\\standard.crd";
@@ -51,7 +51,7 @@ TEST(MainScreen, EveryWayOutSavesA103ByteConfiguration) {
     s.run(std::string("wait 2s\n") + keys + "wait 5s\n");
     EXPECT_EQ(s.result.exitCode, 0) << what << s.result.out << s.result.err;
     ASSERT_EQ(s.cfg.size(), 103u) << what;
-    EXPECT_EQ(s.cfg[CFG_DEVICE], 4) << what << ": the FM chip is the best device present";
+    EXPECT_EQ(s.cfg[CFG_DEVICE], 1) << what << ": the MPU-401 is the best device present";
     EXPECT_EQ(s.cfg, firstRunRecord()) << what;
   }
 }
@@ -95,15 +95,23 @@ TEST(MainScreen, FieldsStoreTheirValuesWithinRange) {
 }
 
 TEST(MainScreen, StartupPicksTheBestDevicePresent) {
-  Session fmAndSpeaker;
-  fmAndSpeaker.run("wait 2s\nkey Esc\nwait 5s\n");
-  EXPECT_EQ(fmAndSpeaker.cfg[CFG_DEVICE], 4);
-  Session speakerOnly;
-  speakerOnly.run("wait 2s\nkey Esc\nwait 5s\n", {"--opl", "none"});
-  EXPECT_EQ(speakerOnly.cfg[CFG_DEVICE], 0);
-  Session noadlib;
-  noadlib.run("wait 2s\nkey Esc\nwait 5s\n", {"noadlib"});
-  EXPECT_EQ(noadlib.cfg[CFG_DEVICE], 0);
+  struct Case {
+    std::vector<std::string> words;
+    int device;
+  };
+  const Case cases[] = {
+      {{}, 1},
+      {{"nompu"}, 2},
+      {{"--mpu", "none", "--sb", "none"}, 4},
+      {{"nompu", "nosb", "--opl", "none"}, 0},
+      {{"nompu", "nosb", "noadlib"}, 0},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.run("wait 2s\nkey Esc\nwait 5s\n", c.words);
+    ASSERT_EQ(s.cfg.size(), 103u);
+    EXPECT_EQ(s.cfg[CFG_DEVICE], c.device) << testing::PrintToString(c.words);
+  }
 }
 
 TEST(MainScreen, FailedLoadOfBothLibrariesSavesAnEmptyPath) {

@@ -225,7 +225,7 @@ struct Session {
 };
 
 // The speaker alone: its square wave starts and stops where the notes do.
-const std::vector<std::string> SPEAKER_ONLY = {"--opl", "none"};
+const std::vector<std::string> SPEAKER_ONLY = {"--opl", "none", "nosb", "nompu"};
 
 // The input-mode dialog: the "Keyboard" check box, then Enter.
 const std::string KEYBOARD_MODE = "key n\nwait 300ms\nclick 283 207\nwait 300ms\nkey Enter\nwait 300ms\n";
