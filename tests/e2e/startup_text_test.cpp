@@ -90,10 +90,46 @@ TEST(StartupText, OnlyAProbedFmChipPrintsItsLine) {
   }
 }
 
+// The card lines that follow "VGA card detected.", in the probe order UltraSound, Sound Blaster,
+// FM chip, MPU-401; a forced card or one switched off prints nothing.
+TEST(StartupText, SoundCardLinesComeInProbeOrderWithTheirPorts) {
+  const std::string sb220 = "Sound Blaster detected at I/O 220h.\n", adlib = "AdLib detected.\n",
+                    mpu330 = "MPU-401 detected at I/O 330h.\n";
+  struct Case {
+    std::vector<std::string> words;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {{}, sb220 + adlib + mpu330},
+      // The UltraSound would share 240h with the card there.
+      {{"--sb", "240", "--gus", "none"}, "Sound Blaster detected at I/O 240h.\n" + adlib + mpu330},
+      {{"--sb", "280"}, "Sound Blaster detected at I/O 280h.\n" + adlib + mpu330},
+      {{"--mpu", "300"}, sb220 + adlib + "MPU-401 detected at I/O 300h.\n"},
+      {{"--mpu", "340"}, sb220 + adlib + "MPU-401 detected at I/O 340h.\n"},
+      {{"nosb"}, adlib + mpu330},
+      {{"nompu"}, sb220 + adlib},
+      {{"nosb", "nompu"}, adlib},
+      {{"--sb", "none", "--mpu", "none"}, adlib},
+      {{"sb", "220", "mpu", "330"}, adlib},
+      {{"sb", "nosb"}, adlib + mpu330},
+  };
+  for (const Case& c : cases) {
+    TempDrive drive;
+    auto words = with(drive.baseWords(), {"--timeout", "3"});
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    auto r = runVantor(words);
+    const std::string vga = "VGA card detected.\n";
+    size_t at = r.out.find(vga);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(at + vga.size()), c.lines) << testing::PrintToString(c.words);
+  }
+}
+
 TEST(HostOptions, BadOptionsExitWithTwoAndOneLine) {
   const std::vector<std::vector<std::string>> cases = {
       {"--cpu", "186"}, {"--memory", "abc"}, {"--bogus"}, {"--drive", "C"}, {"--script"},
-      {"--clock", "2026-13-01T00:00:00"}, {"--gus", "xyz"}, {"--script", "/nonexistent/script"}};
+      {"--clock", "2026-13-01T00:00:00"}, {"--gus", "xyz"}, {"--script", "/nonexistent/script"},
+      {"--midi-log", "/nonexistent/midi.log", "--headless", "--virtual-time"}};
   for (const auto& words : cases) {
     auto r = runVantor(words);
     EXPECT_EQ(r.exitCode, 2) << words[0];
