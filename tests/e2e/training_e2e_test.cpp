@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "e2e/midi_log_reader.h"
 #include "e2e/run_vantor.h"
 #include "sound/audio_measure.h"
 
@@ -373,18 +374,39 @@ std::string crdFile(const std::vector<std::pair<std::string, std::vector<uint8_t
   return f;
 }
 
+// The roots named on a sequence line of maj7 chords in the range c5 to f5, "Sequence was:  Cmaj7
+// Emaj7 "; empty when the line is not of that form.
+std::vector<int> maj7Roots(const std::string& line) {
+  const std::string head = "Sequence was:  ";
+  if (line.compare(0, head.size(), head) != 0) return {};
+  std::istringstream words(line.substr(head.size()));
+  std::vector<int> roots;
+  static const char* const PITCHES[6] = {"C", "C#", "D", "D#", "E", "F"};
+  for (std::string w; words >> w;) {
+    if (w.size() <= 4 || w.substr(w.size() - 4) != "maj7") return {};
+    std::string pitch = w.substr(0, w.size() - 4);
+    int root = -1;
+    for (int p = 0; p < 6; ++p)
+      if (pitch == PITCHES[p]) root = 60 + p;
+    if (root < 0) return {};
+    roots.push_back(root);
+  }
+  return roots;
+}
+
 // Chord training with three chords armed with Ok, then started with a right click.
 const std::string ARM_THREE_CHORDS = "key c\nwait 300ms\nkey n\ntype 3\nkey Enter\nwait 300ms\nkey Enter\n"
                                      "wait 500ms\nclick 320 200 right\nmove 600 470\n";
+// After the chords: the first chord named from the list, the rest of the answers Enter or Esc.
+const std::string ANSWER_THREE_CHORDS =
+    "wait 10s\nshot chord1\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\nshot interval1\nkey Esc\n"
+    "wait 300ms\nkey Enter\nwait 300ms\nkey Esc\nwait 1s\nshot end\nquit\n";
 
 TEST(TrainingE2e, SpeakerPlaysThreeChordsOfAOneChordLibraryBrokenAndEveryChordAnswerIsRight) {
   Session s;
   e2e::writeFile(s.drive.vantorDir() + "/STANDARD.CRD", crdFile({{"maj7", {0, 4, 7, 11}}}));
   // Three chords of four notes, (7 + 1) ticks each and 18 after every chord: about 8.3 s.
-  s.run("wait 2s\n" + ARM_THREE_CHORDS +
-            "wait 10s\nshot chord1\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\nshot interval1\nkey Esc\n"
-            "wait 300ms\nkey Enter\nwait 300ms\nkey Esc\nwait 1s\nshot end\nquit\n",
-        SPEAKER_ONLY);
+  s.run("wait 2s\n" + ARM_THREE_CHORDS + ANSWER_THREE_CHORDS, SPEAKER_ONLY);
   ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
   // The titles, black on the windows' faces: the chord list's window, then the "Mouse" window.
   EXPECT_EQ(readLine(s.shots["chord1"], 148 + 25 - 40, 0x000000, 250, 390), "1. chord was:");
@@ -392,22 +414,8 @@ TEST(TrainingE2e, SpeakerPlaysThreeChordsOfAOneChordLibraryBrokenAndEveryChordAn
             "Interval between 1. and 2. chord was:");
 
   std::string sequence = readLine(s.shots["end"], SEQUENCE_LINE);
-  const std::string head = "Sequence was:  ";
-  ASSERT_EQ(sequence.compare(0, head.size(), head), 0) << sequence;
-  std::istringstream words(sequence.substr(head.size()));
-  std::vector<int> roots;
-  static const char* const PITCHES[6] = {"C", "C#", "D", "D#", "E", "F"}; // the range c5 to f5
-  for (std::string w; words >> w;) {
-    ASSERT_GT(w.size(), 4u) << w;
-    ASSERT_EQ(w.substr(w.size() - 4), "maj7") << w;
-    std::string pitch = w.substr(0, w.size() - 4);
-    int root = -1;
-    for (int p = 0; p < 6; ++p)
-      if (pitch == PITCHES[p]) root = 60 + p;
-    ASSERT_GE(root, 60) << w;
-    roots.push_back(root);
-  }
-  ASSERT_EQ(roots.size(), 3u);
+  std::vector<int> roots = maj7Roots(sequence);
+  ASSERT_EQ(roots.size(), 3u) << sequence;
 
   std::vector<Segment> tones = soundingSegments(s.wav);
   ASSERT_EQ(tones.size(), 12u) << "every note of every chord on its own";
@@ -451,6 +459,132 @@ TEST(TrainingE2e, ALibraryOfOneEmptyChordShowsNoChords) {
   EXPECT_TRUE(soundingSegments(s.wav).empty());
   EXPECT_EQ(meterRows(s.shots["after"], RIGHT_METER_X, GREEN), 0);
   EXPECT_EQ(meterRows(s.shots["after"], WRONG_METER_X, RED), 0);
+}
+
+// --- On the MIDI ports -----------------------------------------------------------------------------
+
+struct MidiNote {
+  bool on;
+  int channel, note, velocity;
+  double tick; // the machine time of its first byte, in timer ticks
+};
+
+// The note-ons and note-offs of one port in the log, each from its three bytes.
+std::vector<MidiNote> notesOn(const std::vector<e2e::LoggedByte>& log, const std::string& port) {
+  std::vector<e2e::LoggedByte> bytes;
+  for (const auto& b : log)
+    if (b.port == port) bytes.push_back(b);
+  std::vector<MidiNote> notes;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    int kind = bytes[i].byte & 0xF0;
+    if (kind == 0xB0) i += 2;
+    else if (kind == 0xC0) i += 1;
+    else if ((kind == 0x80 || kind == 0x90) && i + 2 < bytes.size()) {
+      notes.push_back({kind == 0x90, bytes[i].byte & 15, bytes[i + 1].byte, bytes[i + 2].byte,
+                       static_cast<double>(bytes[i].time_us) / 1000.0 / TICK_MS});
+      i += 2;
+    }
+  }
+  return notes;
+}
+
+// How far past the last tick `tick` lies, in ticks.
+double pastTick(double tick) { return tick - std::floor(tick); }
+
+// Channel 4 (stored 3) and velocity 90 typed in, then the device's box in the output-device
+// dialog (device i at screen line 160 + 20 i).
+std::string chooseMidiDevice(int device) {
+  return "key m\ntype 4\nkey Enter\nwait 300ms\nkey v\ntype 90\nkey Enter\nwait 300ms\nkey o\nwait 500ms\n"
+         "click 229 " + std::to_string(164 + 20 * device) + "\nwait 300ms\nkey Esc\nwait 500ms\n";
+}
+
+struct MidiDeviceCase {
+  int device;
+  const char* port;
+  const char* otherPort;
+};
+const MidiDeviceCase MIDI_DEVICES[] = {{1, "mpu", "sb"}, {2, "sb", "mpu"}};
+
+TEST(TrainingE2e, IntervalNotesLeaveTheChosenMidiPortOnTheirTicks) {
+  for (const MidiDeviceCase& c : MIDI_DEVICES) {
+    SCOPED_TRACE(c.port);
+    Session s;
+    std::string log = s.drive.root + "/midi.log";
+    s.run("wait 2s\n" + chooseMidiDevice(c.device) + ARM_THREE_INTERVALS +
+              "key Esc\nwait 300ms\nkey Esc\nwait 300ms\nkey Esc\nwait 1s\nshot end\nquit\n",
+          {"--midi-log", log});
+    ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+    std::string sequence = readLine(s.shots["end"], SEQUENCE_LINE);
+    std::vector<int> drawn = sequenceNotes(sequence);
+    ASSERT_EQ(drawn.size(), 4u) << sequence;
+    auto bytes = e2e::readMidiLog(log);
+    EXPECT_TRUE(notesOn(bytes, c.otherPort).empty());
+    std::vector<MidiNote> notes = notesOn(bytes, c.port);
+    ASSERT_EQ(notes.size(), 8u);
+    for (size_t i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      const MidiNote &on = notes[2 * i], &off = notes[2 * i + 1];
+      EXPECT_TRUE(on.on);
+      EXPECT_FALSE(off.on);
+      EXPECT_EQ(on.channel, 3);
+      EXPECT_EQ(off.channel, 3);
+      EXPECT_EQ(on.note, drawn[i]);
+      EXPECT_EQ(off.note, drawn[i]);
+      EXPECT_EQ(on.velocity, 90);
+      EXPECT_EQ(off.velocity, 0);
+      // 14 ticks on and 3 off, each wait ending on the tick after its count.
+      EXPECT_GE(off.tick - on.tick, 14 - 0.1);
+      EXPECT_LE(off.tick - on.tick, 15 + 0.1);
+      EXPECT_LT(pastTick(off.tick), 0.1);
+      if (i < 3) {
+        double rest = notes[2 * i + 2].tick - off.tick;
+        EXPECT_GE(rest, 3 - 0.1);
+        EXPECT_LE(rest, 4 + 0.1);
+        EXPECT_LT(pastTick(notes[2 * i + 2].tick), 0.1);
+      }
+    }
+  }
+}
+
+TEST(TrainingE2e, ChordsSoundAsBlocksOnTheChosenMidiPort) {
+  for (const MidiDeviceCase& c : MIDI_DEVICES) {
+    SCOPED_TRACE(c.port);
+    Session s;
+    e2e::writeFile(s.drive.vantorDir() + "/STANDARD.CRD", crdFile({{"maj7", {0, 4, 7, 11}}}));
+    std::string log = s.drive.root + "/midi.log";
+    s.run("wait 2s\n" + chooseMidiDevice(c.device) + ARM_THREE_CHORDS + ANSWER_THREE_CHORDS, {"--midi-log", log});
+    ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+    std::string sequence = readLine(s.shots["end"], SEQUENCE_LINE);
+    std::vector<int> roots = maj7Roots(sequence);
+    ASSERT_EQ(roots.size(), 3u) << sequence;
+    auto bytes = e2e::readMidiLog(log);
+    EXPECT_TRUE(notesOn(bytes, c.otherPort).empty());
+    std::vector<MidiNote> notes = notesOn(bytes, c.port);
+    ASSERT_EQ(notes.size(), 24u);
+    const int offsets[4] = {0, 4, 7, 11};
+    for (int chord = 0; chord < 3; ++chord) {
+      SCOPED_TRACE(chord);
+      const MidiNote* block = &notes[8 * chord];
+      // All four note-ons at once, then after the on ticks all four note-offs, which pass the
+      // training velocity too.
+      for (int n = 0; n < 8; ++n) {
+        EXPECT_EQ(block[n].on, n < 4) << n;
+        EXPECT_EQ(block[n].channel, 3) << n;
+        EXPECT_EQ(block[n].note, roots[chord] + offsets[n % 4]) << n;
+        EXPECT_EQ(block[n].velocity, 90) << n;
+      }
+      EXPECT_LT(block[3].tick - block[0].tick, 0.1);
+      EXPECT_GE(block[4].tick - block[0].tick, 14 - 0.1);
+      EXPECT_LE(block[4].tick - block[0].tick, 15 + 0.1);
+      EXPECT_LT(pastTick(block[4].tick), 0.1);
+      if (chord < 2) {
+        double rest = block[8].tick - block[4].tick;
+        EXPECT_GE(rest, 3 - 0.1);
+        EXPECT_LE(rest, 4 + 0.1);
+        EXPECT_LT(pastTick(block[8].tick), 0.1);
+      }
+    }
+  }
 }
 
 } // namespace
