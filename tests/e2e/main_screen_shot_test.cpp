@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/midi_log_reader.h"
 #include "e2e/run_vantor.h"
 #include "graphics/palette.h"
 #include "shell/configuration.h"
@@ -127,16 +128,31 @@ bool glyphBit(uint8_t glyph, int row, int column) {
   return pixelIs(shot, x1 + 2, y1 + 2, face) << " of the box (" << x1 << ", " << y1 << ")";
 }
 
+// Cursor shape `shape` of VANTOR.DAT with its hot spot (the top-left pixel) at (x, row).
+::testing::AssertionResult cursorAt(const Shot& shot, int shape, int x, int row) {
+  const std::string& data = dataFile();
+  for (int i = 0; i < 15; ++i) {
+    for (int j = 0; j < 20; ++j) {
+      auto colour = static_cast<uint8_t>(data[4096 + 300 * shape + 20 * i + j]);
+      if (colour == 0xFF) continue;
+      auto r = pixelIs(shot, x + j, row + i, colour);
+      if (!r) return r << " of cursor " << shape;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 struct Session {
   TempDrive drive;
   e2e::RunResult result;
   std::string cfg;
   std::string shotPath(const std::string& name) const { return drive.root + "/" + name; }
-  void run(const std::string& script) {
+  void run(const std::string& script, const std::vector<std::string>& extra = {}) {
     std::string path = drive.root + "/script.txt";
     e2e::writeFile(path, script);
     auto words = drive.baseWords();
     words.insert(words.end(), {"--script", path});
+    words.insert(words.end(), extra.begin(), extra.end());
     result = e2e::runVantor(words);
     cfg = e2e::readFile(drive.vantorDir() + "/VANTOR.CFG");
   }
@@ -317,6 +333,56 @@ TEST(MainScreenShot, SettingsOutsideTheirRangesAreShownAndSavedWithinThem) {
     EXPECT_LE(saved.rangeHigh[k], 127) << k;
   }
   EXPECT_STREQ(saved.chordLibraryPath, "c:\\vantor\\standard.crd");
+}
+
+// Panic on the MIDI ports: a note-off for every note of every channel, 6,144 bytes that take about
+// two seconds on each available port, one port after the other, under the busy pointer.
+TEST(MainScreenShot, PanicSendsEveryNoteOffToEachAvailableMidiPortUnderTheBusyPointer) {
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<std::string> ports;
+  };
+  const Case cases[] = {
+      {{}, {"mpu", "sb"}},
+      {{"nosb"}, {"mpu"}},
+      {{"nompu"}, {"sb"}},
+      {{"nosb", "nompu"}, {}},
+  };
+  std::vector<int> noteOffs;
+  for (int channel = 0; channel < 16; ++channel) {
+    for (int note = 0; note < 128; ++note) noteOffs.insert(noteOffs.end(), {0x80 | channel, note, 0});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    Session s;
+    std::string log = s.drive.root + "/midi.log";
+    // The pointer at screen line 450, display row 10; Panic starts at 2.1 s.
+    auto words = c.words;
+    words.insert(words.end(), {"--midi-log", log});
+    s.run("wait 2s\nmove 600 450\nwait 100ms\nkey p\nwait 1s\nshot " + s.shotPath("first.png") +
+              "\nwait 2s\nshot " + s.shotPath("second.png") + "\nwait 3s\nshot " + s.shotPath("after.png") +
+              "\nkey Esc\nwait 5s\n",
+          words);
+    ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+    auto bytes = e2e::readMidiLog(log);
+    std::vector<e2e::LoggedByte> panic;
+    for (const auto& b : bytes)
+      if (b.time_us > 2100000) panic.push_back(b);
+    ASSERT_EQ(panic.size(), noteOffs.size() * c.ports.size());
+    for (size_t p = 0; p < c.ports.size(); ++p) {
+      std::vector<e2e::LoggedByte> part(panic.begin() + static_cast<long>(p * noteOffs.size()),
+                                        panic.begin() + static_cast<long>((p + 1) * noteOffs.size()));
+      EXPECT_EQ(e2e::bytesOf(part, c.ports[p]), noteOffs) << c.ports[p];
+      double seconds = static_cast<double>(part.back().time_us - part.front().time_us) / 1e6;
+      EXPECT_GT(seconds, 1.95) << c.ports[p];
+      EXPECT_LT(seconds, 2.1) << c.ports[p];
+    }
+    // One second in, on the first port; three seconds in, on the second (or done with one port).
+    int secondShape = c.ports.size() == 2 ? 1 : 3;
+    EXPECT_TRUE(cursorAt(readPng(s.shotPath("first.png")), c.ports.empty() ? 3 : 1, 600, 10));
+    EXPECT_TRUE(cursorAt(readPng(s.shotPath("second.png")), secondShape, 600, 10));
+    EXPECT_TRUE(cursorAt(readPng(s.shotPath("after.png")), 3, 600, 10));
+  }
 }
 
 } // namespace
