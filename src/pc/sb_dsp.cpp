@@ -1,18 +1,15 @@
 // The DSP on the port bus. Its busy bit and its data-available bit are worked out from stored
 // times when they are read: busy until the command taken is done or, after command 38h, until the
 // MIDI byte it sent has left on the cable; a byte is available from the moment the DSP has it.
-//
-// [output]  the bytes the DSP has for the program
-// [ports]   reset, read data, write command / data and busy, read status
 #include "pc/sb_dsp.h"
 
-#include <array>
 #include <cstddef>
 #include <initializer_list>
 
 #include "pc/clock.h"
 #include "pc/midi_cable.h"
 #include "pc/ports.h"
+#include "pc/timed_bytes.h"
 
 namespace pc {
 
@@ -36,42 +33,15 @@ constexpr uint8_t BIT7 = 0x80;
 constexpr uint8_t OTHER_BITS = 0x7F;
 constexpr size_t OUTPUT_CAPACITY = 4;
 
-struct OutputByte {
-  uint8_t value;
-  TimeNs ready_ns;
-};
-
 struct SbDsp {
   uint16_t basePort = 0;
   bool inReset = false;
   bool midiByteNext = false; // command 38h was taken: the next write is the byte to send
   TimeNs busyUntil_ns = 0;
-  std::array<OutputByte, OUTPUT_CAPACITY> output{};
-  size_t outputCount = 0;
-  uint8_t lastRead = 0xFF;
+  TimedBytes<OUTPUT_CAPACITY> output;
 };
 
 SbDsp g_dsp;
-
-// [output]
-
-bool outputReady(TimeNs now) { return g_dsp.outputCount > 0 && g_dsp.output[0].ready_ns <= now; }
-
-void queueOutput(uint8_t value, TimeNs ready_ns) {
-  if (g_dsp.outputCount == OUTPUT_CAPACITY) return;
-  g_dsp.output[g_dsp.outputCount++] = {value, ready_ns};
-}
-
-// The data port keeps reading the last byte once nothing new is there.
-uint8_t readData(TimeNs now) {
-  if (!outputReady(now)) return g_dsp.lastRead;
-  g_dsp.lastRead = g_dsp.output[0].value;
-  for (size_t i = 1; i < g_dsp.outputCount; ++i) g_dsp.output[i - 1] = g_dsp.output[i];
-  --g_dsp.outputCount;
-  return g_dsp.lastRead;
-}
-
-// [ports]
 
 // Bit 0 of the reset port: while it is 1 the DSP is held in reset; the fall to 0 starts it,
 // and it says it is ready with AAh at the data port.
@@ -80,13 +50,13 @@ void writeReset(uint8_t value, TimeNs now) {
   if (hold) {
     g_dsp.inReset = true;
     g_dsp.midiByteNext = false;
-    g_dsp.outputCount = 0;
+    g_dsp.output.clear();
     return;
   }
   if (!g_dsp.inReset) return;
   g_dsp.inReset = false;
   g_dsp.busyUntil_ns = now + RESET_TIME_NS;
-  queueOutput(DSP_RESET_ANSWER, g_dsp.busyUntil_ns);
+  g_dsp.output.add(DSP_RESET_ANSWER, g_dsp.busyUntil_ns);
 }
 
 // A byte written while the DSP is busy or held in reset is not read by it and is lost; commands
@@ -103,17 +73,17 @@ void writeCommandOrData(uint8_t value, TimeNs now) {
   if (value == COMMAND_MIDI_OUT) {
     g_dsp.midiByteNext = true;
   } else if (value == COMMAND_VERSION) {
-    queueOutput(DSP_VERSION_MAJOR, g_dsp.busyUntil_ns);
-    queueOutput(DSP_VERSION_MINOR, g_dsp.busyUntil_ns);
+    g_dsp.output.add(DSP_VERSION_MAJOR, g_dsp.busyUntil_ns);
+    g_dsp.output.add(DSP_VERSION_MINOR, g_dsp.busyUntil_ns);
   }
 }
 
 uint8_t readDsp(void*, uint16_t port) {
   TimeNs now = machineTime();
   switch (port - g_dsp.basePort) {
-  case READ_DATA_OFFSET: return readData(now);
+  case READ_DATA_OFFSET: return g_dsp.output.take(now);
   case WRITE_OFFSET: return static_cast<uint8_t>(OTHER_BITS | (g_dsp.inReset || now < g_dsp.busyUntil_ns ? BIT7 : 0));
-  case READ_STATUS_OFFSET: return static_cast<uint8_t>(OTHER_BITS | (outputReady(now) ? BIT7 : 0));
+  case READ_STATUS_OFFSET: return static_cast<uint8_t>(OTHER_BITS | (g_dsp.output.waiting(now) ? BIT7 : 0));
   default: return 0xFF;
   }
 }
