@@ -491,6 +491,18 @@ std::vector<MidiNote> notesOn(const std::vector<e2e::LoggedByte>& log, const std
 // How far past the last tick `tick` lies, in ticks.
 double pastTick(double tick) { return tick - std::floor(tick); }
 
+// The default timing of a tone or a block chord: 14 ticks on and 3 off, each wait ending on the
+// tick after its count (within a tenth of a tick); `nextOn` is the next sounding's start, if any.
+void expectDefaultTiming(double on, double off, const double* nextOn) {
+  EXPECT_GE(off - on, 14 - 0.1);
+  EXPECT_LE(off - on, 15 + 0.1);
+  EXPECT_LT(pastTick(off), 0.1);
+  if (!nextOn) return;
+  EXPECT_GE(*nextOn - off, 3 - 0.1);
+  EXPECT_LE(*nextOn - off, 4 + 0.1);
+  EXPECT_LT(pastTick(*nextOn), 0.1);
+}
+
 // Channel 4 (stored 3) and velocity 90 typed in, then the device's box in the output-device
 // dialog (device i at screen line 160 + 20 i).
 std::string chooseMidiDevice(int device) {
@@ -532,16 +544,7 @@ TEST(TrainingE2e, IntervalNotesLeaveTheChosenMidiPortOnTheirTicks) {
       EXPECT_EQ(off.note, drawn[i]);
       EXPECT_EQ(on.velocity, 90);
       EXPECT_EQ(off.velocity, 0);
-      // 14 ticks on and 3 off, each wait ending on the tick after its count.
-      EXPECT_GE(off.tick - on.tick, 14 - 0.1);
-      EXPECT_LE(off.tick - on.tick, 15 + 0.1);
-      EXPECT_LT(pastTick(off.tick), 0.1);
-      if (i < 3) {
-        double rest = notes[2 * i + 2].tick - off.tick;
-        EXPECT_GE(rest, 3 - 0.1);
-        EXPECT_LE(rest, 4 + 0.1);
-        EXPECT_LT(pastTick(notes[2 * i + 2].tick), 0.1);
-      }
+      expectDefaultTiming(on.tick, off.tick, i < 3 ? &notes[2 * i + 2].tick : nullptr);
     }
   }
 }
@@ -574,15 +577,7 @@ TEST(TrainingE2e, ChordsSoundAsBlocksOnTheChosenMidiPort) {
         EXPECT_EQ(block[n].velocity, 90) << n;
       }
       EXPECT_LT(block[3].tick - block[0].tick, 0.1);
-      EXPECT_GE(block[4].tick - block[0].tick, 14 - 0.1);
-      EXPECT_LE(block[4].tick - block[0].tick, 15 + 0.1);
-      EXPECT_LT(pastTick(block[4].tick), 0.1);
-      if (chord < 2) {
-        double rest = block[8].tick - block[4].tick;
-        EXPECT_GE(rest, 3 - 0.1);
-        EXPECT_LE(rest, 4 + 0.1);
-        EXPECT_LT(pastTick(block[8].tick), 0.1);
-      }
+      expectDefaultTiming(block[0].tick, block[4].tick, chord < 2 ? &block[8].tick : nullptr);
     }
   }
 }
