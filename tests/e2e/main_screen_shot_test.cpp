@@ -347,6 +347,10 @@ TEST(MainScreenShot, PanicSendsEveryNoteOffToEachAvailableMidiPortUnderTheBusyPo
       {{"nosb"}, {"mpu"}},
       {{"nompu"}, {"sb"}},
       {{"nosb", "nompu"}, {}},
+      // A forced card is used without a probe; one without its port word is not there.
+      {{"sb", "220", "nompu"}, {"sb"}},
+      {{"sb", "nompu"}, {}},
+      {{"mpu", "nosb"}, {}},
   };
   std::vector<int> noteOffs;
   for (int channel = 0; channel < 16; ++channel) {
