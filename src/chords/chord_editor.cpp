@@ -8,9 +8,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "chords/chord_library.h"
 #include "chords/crd_file.h"
+#include "files/load_dialog.h"
+#include "files/message_box.h"
+#include "files/paths.h"
+#include "files/save_as_dialog.h"
 #include "graphics/text.h"
 #include "graphics/vga_draw.h"
 #include "machine/keyboard.h"
@@ -196,6 +201,30 @@ void editFields(uint8_t keyFlag, uint16_t pressFlag) {
   }
 }
 
+// The library is reset before the dialog opens, so a cancelled Load leaves it without chords;
+// the list and fields are drawn again to show that.
+void loadLibrary() {
+  resetLibrary();
+  char path[PATH_BUFFER];
+  if (openLoadDialog(path, "", "CRD", true, SORT_BY_NAME)) {
+    if (readLibraryFile(path)) std::strcpy(libraryPath, path);
+    else showMessageBox("File is corrupted!");
+  }
+  chordEditor.selectedChord = 0;
+  rebuildList();
+  refreshChordDetails();
+}
+
+void saveLibrary() {
+  // A file without chords is one the reader refuses: saving it would lose the file it replaces.
+  if (chordLibrary.chordCount == 0) {
+    showMessageBox("No chords to save!");
+    return;
+  }
+  char path[PATH_BUFFER];
+  if (openSaveAsDialog(path, chordLibrary.groupName, "", "crd")) saveLibraryFile(path);
+}
+
 void pressButtons(uint8_t keyFlag, uint16_t pressFlag) {
   if (isActivated(screen.add, keyFlag, pressFlag)) {
     addChord();
@@ -212,6 +241,8 @@ void pressButtons(uint8_t keyFlag, uint16_t pressFlag) {
     rebuildList();
     refreshChordDetails();
   }
+  if (isActivated(screen.load, keyFlag, pressFlag)) loadLibrary();
+  if (isActivated(screen.save, keyFlag, pressFlag)) saveLibrary();
   if (isActivated(screen.exit, keyFlag, pressFlag)) screen.done = true;
   if (isActivated(screen.play, keyFlag, pressFlag)) {
     playChordPreview();
