@@ -12,12 +12,13 @@
 #include <gtest/gtest.h>
 
 #include "e2e/run_vantor.h"
-#include "graphics/palette.h"
+#include "e2e/screen_reader.h"
 #include "shell/configuration.h"
 
 namespace {
 
 using e2e::TempDrive;
+using e2e::colourRgb;
 
 constexpr uint8_t BLACK = 0, LIGHT_BLUE = 1, FACE = 7, SHADOW = 8, LIGHT = 15;
 
@@ -40,13 +41,6 @@ Shot readPng(const std::string& path) {
   shot.height = static_cast<int>(image.height);
   shot.rgb = std::move(rgb);
   return shot;
-}
-
-// The colour as the DAC shows it, 6 bits widened to 8 as the screen does.
-uint32_t colourRgb(uint8_t colour) {
-  auto eight = [](uint8_t v) { return static_cast<uint32_t>((v << 2) | (v >> 4)); };
-  const uint8_t* c = PALETTE + 3 * colour;
-  return eight(c[0]) << 16 | eight(c[1]) << 8 | eight(c[2]);
 }
 
 // The pixel at column x of VRAM row `row`: rows 40..479 are screen lines 0..439, rows 0..39

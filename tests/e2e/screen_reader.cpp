@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 
-#include "e2e/run_vantor.h"
+#include "graphics/palette.h"
 #include "sound/audio_measure.h"
 
 namespace e2e {
@@ -119,6 +120,33 @@ double pitchIn(const Recording& rec, const Segment& s, double expectedHz) {
   double margin = s.length() * 0.2;
   auto part = testing_sound::slice(rec.mono, rec.rate, (s.from_ms + margin) / 1000, (s.to_ms - margin) / 1000);
   return testing_sound::strongestNear(part, rec.rate, expectedHz).frequency;
+}
+
+uint32_t colourRgb(uint8_t colour) {
+  // The DAC's 6 bits widened to 8 as the screen does.
+  auto eight = [](uint8_t v) { return static_cast<uint32_t>((v << 2) | (v >> 4)); };
+  const uint8_t* c = PALETTE + 3 * colour;
+  return eight(c[0]) << 16 | eight(c[1]) << 8 | eight(c[2]);
+}
+
+void Session::run(const std::string& script, std::vector<std::string> extra) {
+  std::string text, line;
+  std::istringstream lines(script);
+  std::vector<std::string> names;
+  while (std::getline(lines, line)) {
+    if (line.rfind("shot ", 0) == 0) {
+      names.push_back(line.substr(5));
+      line = "shot " + drive.root + "/" + names.back() + ".png";
+    }
+    text += line + "\n";
+  }
+  writeFile(drive.root + "/script.txt", text);
+  auto words = drive.baseWords();
+  words.insert(words.end(), {"--script", drive.root + "/script.txt", "--record", drive.root + "/sound.wav"});
+  words.insert(words.end(), extra.begin(), extra.end());
+  result = runVantor(words);
+  for (const std::string& n : names) shots[n] = readShot(drive.root + "/" + n + ".png");
+  wav = readWav(drive.root + "/sound.wav");
 }
 
 } // namespace e2e

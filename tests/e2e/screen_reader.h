@@ -2,8 +2,11 @@
 // with the program's own font, and the recording cut into the stretches where something sounds.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "e2e/run_vantor.h"
 
 namespace e2e {
 
@@ -41,5 +44,19 @@ double noteHz(int note);
 
 // The frequency heard in the middle part of a segment, searched within 4 % of `expectedHz`.
 double pitchIn(const Recording& rec, const Segment& s, double expectedHz);
+
+// The colour of PALETTE entry `colour` as a screenshot shows it.
+uint32_t colourRgb(uint8_t colour);
+
+// One run of the program on a fresh drive C: with a script, its recording and its screenshots.
+struct Session {
+  TempDrive drive;
+  RunResult result;
+  std::map<std::string, Shot> shots;
+  Recording wav;
+
+  // Runs the script; `shot NAME` lines become screenshots kept by name.
+  void run(const std::string& script, std::vector<std::string> extra = {});
+};
 
 } // namespace e2e

@@ -19,6 +19,7 @@ namespace {
 
 using e2e::Recording;
 using e2e::Segment;
+using e2e::Session;
 using e2e::Shot;
 using e2e::TempDrive;
 using e2e::noteHz;
@@ -71,34 +72,6 @@ const char* const INTERVAL_NAMES[13] = {
     "Unison",        "a Semitone/Minor 2nd", "a Major 2nd",          "an Aug.2nd/Minor 3rd", "a Major 3rd",
     "a Perfect 4th", "an Aug.4th/Dim.5th",   "a Perfect 5th",        "an Aug.5th/Minor 6th", "a Major 6th",
     "an Aug.6th/Minor 7th", "a Major 7th",   "One Octave",
-};
-
-struct Session {
-  TempDrive drive;
-  e2e::RunResult result;
-  std::map<std::string, Shot> shots;
-  Recording wav;
-
-  // Runs the script; `shot NAME` lines become screenshots kept by name.
-  void run(const std::string& script, std::vector<std::string> extra = {}) {
-    std::string text, line;
-    std::istringstream lines(script);
-    std::vector<std::string> names;
-    while (std::getline(lines, line)) {
-      if (line.rfind("shot ", 0) == 0) {
-        names.push_back(line.substr(5));
-        line = "shot " + drive.root + "/" + names.back() + ".png";
-      }
-      text += line + "\n";
-    }
-    e2e::writeFile(drive.root + "/script.txt", text);
-    auto words = drive.baseWords();
-    words.insert(words.end(), {"--script", drive.root + "/script.txt", "--record", drive.root + "/sound.wav"});
-    words.insert(words.end(), extra.begin(), extra.end());
-    result = e2e::runVantor(words);
-    for (const std::string& n : names) shots[n] = e2e::readShot(drive.root + "/" + n + ".png");
-    wav = e2e::readWav(drive.root + "/sound.wav");
-  }
 };
 
 // The speaker alone: its square wave starts and stops where the notes do.
