@@ -180,15 +180,17 @@ TEST(ChordEditorE2e, AGroupBuiltSavedAndLoadedAgainIsWhatTheNextChordTrainingUse
   }
 }
 
-TEST(ChordEditorE2e, ACorruptedFileIsRefusedAndALibraryWithoutChordsIsNotSaved) {
+TEST(ChordEditorE2e, ACancelledOrRefusedLoadLeavesNoChordsAndSaveRefusesToWriteThem) {
   Session s;
   std::string broken = e2e::readFile(e2e::dataDirectory() + "/STANDARD.CRD");
   broken[0] = '\x0E';
   e2e::writeFile(s.drive.vantorDir() + "/BROKEN.CRD", broken);
-  s.run("wait 2s\n" + OPEN_EDITOR + "key l\nwait 500ms\nkey b\nkey Enter\nwait 500ms\nshot message\nkey Enter\n" +
+  s.run("wait 2s\n" + OPEN_EDITOR + "key l\nwait 500ms\nkey Esc\nwait 300ms\nshot cancelled\nkey l\nwait 500ms\nkey b\nkey Enter\nwait 500ms\nshot message\nkey Enter\n" +
             "wait 300ms\nshot after\nkey s\nwait 500ms\nshot nothing\nkey Enter\nwait 300ms\nkey Esc\nwait 300ms\nquit\n",
         SPEAKER_ONLY);
   ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  EXPECT_EQ(listRows(s.shots["cancelled"]), std::vector<std::string>(7, ""));
+  EXPECT_EQ(groupField(s.shots["cancelled"]), "");
   EXPECT_EQ(messageText(s.shots["message"]), "File is corrupted!");
   EXPECT_EQ(listRows(s.shots["after"]), std::vector<std::string>(7, ""));
   EXPECT_EQ(groupField(s.shots["after"]), "");
