@@ -176,20 +176,8 @@ void takePress() {
   }
 }
 
-// The key of this pass. The line editor reads keys of its own, and the widgets after an edit
-// must still see the key that started it.
-struct PassKey {
-  uint8_t character, scan, extended;
-};
-
-void restoreKey(const PassKey& key) {
-  lastKeyChar = key.character;
-  lastKeyScan = key.scan;
-  lastKeyExtended = key.extended;
-}
-
 void editFields(uint8_t keyFlag, uint16_t pressFlag) {
-  const PassKey key{lastKeyChar, lastKeyScan, lastKeyExtended};
+  const PassKey key = passKey();
   if (isActivated(screen.groupName, keyFlag, pressFlag)) {
     editText(screen.groupName, chordLibrary.groupName, GROUP_NAME_SIZE);
     restoreKey(key);

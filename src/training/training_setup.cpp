@@ -130,20 +130,10 @@ void loadLibrary(SetupDialog& d) {
   setValueText(d.file, VALUE_COLOUR, COLOUR_BLACK, "%.*s", GROUP_NAME_SIZE - 1, chordLibrary.groupName);
 }
 
-// The key of this pass. The editors read keys of their own, and the widgets after an edit must
-// still see the key that started it, so the letter O edits the on time and then also means Ok.
-struct PassKey {
-  uint8_t character, scan, extended;
-};
-
-void restoreKey(const PassKey& key) {
-  lastKeyChar = key.character;
-  lastKeyScan = key.scan;
-  lastKeyExtended = key.extended;
-}
-
+// Every widget after an edit still sees the key that started it, so the letter O edits the on
+// time and then also means Ok.
 void editFields(SetupDialog& d, TrainingSettings& t, uint8_t k, uint8_t keyFlag, uint16_t pressFlag) {
-  const PassKey key{lastKeyChar, lastKeyScan, lastKeyExtended};
+  const PassKey key = passKey();
   if (isActivated(d.count, keyFlag, pressFlag)) {
     uint8_t n = editByte(d.count, t.sequenceLength[k]);
     if (n > MAX_SEQUENCE_LENGTH) n = MAX_SEQUENCE_LENGTH;
