@@ -5,7 +5,6 @@
 // With --clock fixed and virtual time a run repeats itself exactly, so a first run learns the
 // notes drawn (from its sequence line) and a second run with the same script answers them.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstring>
@@ -13,10 +12,15 @@
 #include <sstream>
 
 #include "e2e/run_vantor.h"
+#include "e2e/screen_text.h"
 #include "sound/audio_measure.h"
 
 namespace {
 
+using e2e::crdFile;
+using e2e::readLine;
+using e2e::readShot;
+using e2e::Shot;
 using e2e::TempDrive;
 
 constexpr double TICK_MS = 65536.0 * 1000.0 / 1193182.0;
@@ -28,80 +32,6 @@ constexpr double EDGE_MS = 7;
 constexpr int STATUS_LINE = 210;
 constexpr int SEQUENCE_LINE = 340;
 constexpr int RESULT_LINE = 420;
-
-// --- Reading a screenshot ------------------------------------------------------------------------
-
-struct Shot {
-  int width = 0, height = 0;
-  std::vector<uint32_t> rgb; // 0x00RRGGBB
-  uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
-};
-
-Shot readShot(const std::string& path) {
-  Shot shot;
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return shot;
-  png.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr)) return shot;
-  shot.width = static_cast<int>(png.width);
-  shot.height = static_cast<int>(png.height);
-  for (size_t i = 0; i + 2 < bytes.size(); i += 3)
-    shot.rgb.push_back(static_cast<uint32_t>(bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2]));
-  return shot;
-}
-
-// The font of the built VANTOR.DAT: 256 glyphs of 16 rows.
-const std::string& font() {
-  static const std::string f = e2e::readFile(e2e::dataDirectory() + "/VANTOR.DAT").substr(0, 4096);
-  return f;
-}
-
-// The printable character whose glyph is exactly these rows, '?' for none, ' ' for a blank cell.
-char glyphFor(const uint8_t rows[16]) {
-  bool blank = true;
-  for (int r = 0; r < 16; ++r) blank &= rows[r] == 0;
-  if (blank) return ' ';
-  for (int c = 33; c < 127; ++c)
-    if (std::memcmp(font().data() + 16 * c, rows, 16) == 0) return static_cast<char>(c);
-  return '?';
-}
-
-// The text in colour `fg` of the 16 screen lines from `line` between columns x1 and x2, whatever
-// column it starts in: white on black between the meter panels for the training lines.
-std::string readLine(const Shot& shot, int line, uint32_t fg = 0xFFFFFF, int x1 = 72, int x2 = 568) {
-  auto on = [&](int x, int y) { return x <= x2 && shot.at(x, y) == fg; };
-  int first = -1, last = -1;
-  for (int x = x1; x <= x2; ++x) {
-    for (int r = 0; r < 16; ++r) {
-      if (on(x, line + r)) {
-        if (first < 0) first = x;
-        last = x;
-      }
-    }
-  }
-  if (first < 0) return "";
-  for (int shift = 0; shift < 8; ++shift) {
-    int x0 = first - shift;
-    if (x0 < 0) break;
-    std::string text;
-    bool clean = true;
-    for (int x = x0; x <= last && clean; x += 8) {
-      uint8_t rows[16];
-      for (int r = 0; r < 16; ++r) {
-        rows[r] = 0;
-        for (int j = 0; j < 8; ++j)
-          if (x + j < shot.width && on(x + j, line + r)) rows[r] |= static_cast<uint8_t>(0x80 >> j);
-      }
-      char c = glyphFor(rows);
-      clean = c != '?';
-      text += c;
-    }
-    if (clean) return text;
-  }
-  return "?";
-}
 
 // Rows of the meter's inner column `x` in `colour`.
 int meterRows(const Shot& shot, int x, uint32_t colour) {
@@ -353,24 +283,6 @@ TEST(TrainingE2e, EscInTheDialogKeepsTheDelayButEnterThenPlaysNothing) {
   float delay;
   std::memcpy(&delay, cfg.data() + 4, 4);
   EXPECT_EQ(delay, 2.5f);
-}
-
-// A CRD file of one group: 25 bytes of header and 21 bytes for each chord.
-std::string crdFile(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& chords) {
-  std::string f = "\x0D\x45\x54\x0E";
-  std::string name = "E2E chords";
-  name.resize(20, '\0');
-  f += name;
-  f += static_cast<char>(chords.size());
-  for (const auto& [symbol, notes] : chords) {
-    std::string record = symbol;
-    record.resize(10, '\0');
-    record += static_cast<char>(notes.size());
-    std::string offsets(notes.begin(), notes.end());
-    offsets.resize(10, '\0');
-    f += record + offsets;
-  }
-  return f;
 }
 
 // Chord training with three chords armed with Ok, then started with a right click.

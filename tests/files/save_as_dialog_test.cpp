@@ -116,6 +116,20 @@ TEST_F(SaveAsDialogTest, CancelByMouseBuildsThePathAllTheSame) {
   EXPECT_STREQ(path, "c:\\vantor\\jazz.crd");
 }
 
+TEST_F(SaveAsDialogTest, ALongTypedNameIsCutAsDosCutsItAndOverwritesThatFileInPlace) {
+  driveC.write("VANTOR/mylongna.crd", "the old library");
+  newLibrary();
+  keys({"m", "y", "l", "o", "n", "g", "n", "a", "m", "e", "Enter", "Enter"});
+  char path[PATH_BUFFER];
+  ASSERT_TRUE(openSaveAsDialog(path, "", "c:\\vantor", "crd"));
+  EXPECT_STREQ(path, "c:\\vantor\\mylongname.crd");
+  EXPECT_EQ(saveLibraryFile(path), 0);
+  // The host file of that DOS name gets the new library; no second file, no temporary left.
+  EXPECT_EQ(driveC.read("VANTOR/mylongna.crd").size(), 46u);
+  EXPECT_EQ(fs::directory_iterator(driveC / "VANTOR")->path().filename(), "mylongna.crd");
+  EXPECT_EQ(std::distance(fs::directory_iterator(driveC / "VANTOR"), fs::directory_iterator()), 1);
+}
+
 class MessageBoxTest : public FileDialogTest {};
 
 TEST_F(MessageBoxTest, OnlyAKeyPressedAfterItOpenedClosesItAndThatKeyIsTaken) {
