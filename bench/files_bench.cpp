@@ -3,19 +3,17 @@
 // Each reports the host time and, as a counter, the machine time the emulated PC spends.
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "bench_screen.h"
 #include "files/directory_listing.h"
 #include "files/load_dialog.h"
 #include "files/paths.h"
-#include "graphics/vga_draw.h"
 #include "machine/dos_memory.h"
-#include "machine/mouse.h"
 #include "pc/bios_keyboard.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
@@ -46,15 +44,7 @@ struct BigDirectory {
     config.headless = true;
     config.drives['C'] = path;
     pc::buildMachine(config);
-    static std::array<uint8_t, 4096> font{};
-    for (size_t i = 16; i < font.size(); ++i) font[i] = static_cast<uint8_t>(i * 37 + 11);
-    initGraphics(font.data());
-    constexpr FarPointer shapes{0x0A00, 0};
-    uint8_t* cursor = farToHost(shapes);
-    for (int i = 0; i < 6 * 300; ++i) cursor[i] = (i % 20) < 8 ? 15 : 0xFF;
-    mouseReset();
-    mouseInit(shapes);
-    showCursor();
+    bench::prepareScreen();
   }
   ~BigDirectory() {
     pc::shutdownMachine();

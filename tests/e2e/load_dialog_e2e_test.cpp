@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <filesystem>
 #include <map>
-#include <sstream>
 
 #include "e2e/run_vantor.h"
 #include "e2e/screen_text.h"
@@ -48,23 +47,9 @@ struct Session {
     e2e::writeFile(drive.vantorDir() + "/SUB/DEEP.CRD", e2e::crdFile({{"deep", {0, 7}}}));
   }
 
-  // `shot NAME` lines become screenshots kept by name.
+  // `shot NAME` lines become screenshots kept by name, taken with the pointer out of the way.
   void run(const std::string& script) {
-    std::string text, line;
-    std::istringstream lines(script);
-    std::vector<std::string> names;
-    while (std::getline(lines, line)) {
-      if (line.rfind("shot ", 0) == 0) {
-        names.push_back(line.substr(5));
-        line = "move 600 450\nwait 100ms\nshot " + drive.root + "/" + names.back() + ".png";
-      }
-      text += line + "\n";
-    }
-    e2e::writeFile(drive.root + "/script.txt", text);
-    auto words = drive.baseWords();
-    words.insert(words.end(), {"--script", drive.root + "/script.txt", "--opl", "none"});
-    result = e2e::runVantor(words);
-    for (const std::string& n : names) shots[n] = e2e::readShot(drive.root + "/" + n + ".png");
+    result = e2e::runWithShots(drive, script, {"--opl", "none"}, shots, "move 600 450\nwait 100ms\n");
   }
 
   // The list's rows as shown: the selected one black on blue, the others blue on black.

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <sstream>
 
 #include "e2e/run_vantor.h"
 
@@ -76,5 +77,26 @@ std::string readLine(const Shot& shot, int line, uint32_t fg, int x1, int x2) {
   return "?";
 }
 
+
+RunResult runWithShots(const TempDrive& drive, const std::string& script, const std::vector<std::string>& extraWords,
+                       std::map<std::string, Shot>& shots, const std::string& beforeShot) {
+  std::string text, line;
+  std::istringstream lines(script);
+  std::vector<std::string> names;
+  while (std::getline(lines, line)) {
+    if (line.rfind("shot ", 0) == 0) {
+      names.push_back(line.substr(5));
+      line = beforeShot + "shot " + drive.root + "/" + names.back() + ".png";
+    }
+    text += line + "\n";
+  }
+  writeFile(drive.root + "/script.txt", text);
+  auto words = drive.baseWords();
+  words.insert(words.end(), {"--script", drive.root + "/script.txt"});
+  words.insert(words.end(), extraWords.begin(), extraWords.end());
+  RunResult result = runVantor(words);
+  for (const std::string& n : names) shots[n] = readShot(drive.root + "/" + n + ".png");
+  return result;
+}
 
 } // namespace e2e

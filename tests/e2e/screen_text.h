@@ -2,8 +2,11 @@
 // on them recognised with the program's own font.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "e2e/run_vantor.h"
 
 namespace e2e {
 
@@ -20,5 +23,11 @@ Shot readShot(const std::string& path);
 // column it starts in: white on black between the meter panels for the training lines. "?" when
 // some cell is no glyph of the font, "" when nothing is drawn in that colour.
 std::string readLine(const Shot& shot, int line, uint32_t fg = 0xFFFFFF, int x1 = 72, int x2 = 568);
+
+// Runs the program on the drive with the script and the extra words. Every script line
+// `shot NAME` takes a screenshot that comes back in `shots` under NAME; `beforeShot` goes before
+// each such line.
+RunResult runWithShots(const TempDrive& drive, const std::string& script, const std::vector<std::string>& extraWords,
+                       std::map<std::string, Shot>& shots, const std::string& beforeShot = "");
 
 } // namespace e2e
