@@ -144,7 +144,7 @@ TEST(LoadDialogE2e, CancelAndEscChangeNothingAndTheScreenComesBack) {
 TEST(LoadDialogE2e, EnterOpensDirectoriesAndDrivesAndADriveWithoutADiskListsThePreviousDirectory) {
   Session s;
   s.run(OPEN_SETUP + OPEN_LOAD + "key S\nkey Enter\nwait 500ms\nshot sub\nkey End\nkey Up\nkey Enter\nwait 500ms\n"
-        "shot floppy\nkey d\nkey Enter\nwait 500ms\nshot loaded\n"
+        "shot floppy\nkey d\nkey Enter\nwait 500ms\nshot loaded\n" + OPEN_LOAD + "shot again\nkey Esc\nwait 300ms\n"
         "key Esc\nwait 2s\nquit\n");
   ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
   EXPECT_EQ(s.directoryField("sub"), "c:\\vantor\\sub");
@@ -153,6 +153,8 @@ TEST(LoadDialogE2e, EnterOpensDirectoriesAndDrivesAndADriveWithoutADiskListsTheP
   EXPECT_EQ(s.rows("floppy")[2], "deep.crd");
   EXPECT_EQ(s.fileField("loaded"), "E2E chords");
   EXPECT_EQ(s.savedLibraryPath(), "c:\\vantor\\sub\\deep.crd");
+  // The browsing left the current directory there, so Load opens there next time.
+  EXPECT_EQ(s.directoryField("again"), "c:\\vantor\\sub");
 }
 
 } // namespace
