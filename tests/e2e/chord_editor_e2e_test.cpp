@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "e2e/run_vantor.h"
-#include "e2e/screen_reader.h"
+#include "e2e/session.h"
 #include "sound/audio_measure.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/run_vantor.h"
-#include "e2e/screen_reader.h"
+#include "e2e/session.h"
 #include "shell/configuration.h"
 
 namespace {

@@ -12,20 +12,20 @@
 #include <sstream>
 
 #include "e2e/run_vantor.h"
-#include "e2e/screen_reader.h"
+#include "e2e/session.h"
 #include "sound/audio_measure.h"
 
 namespace {
 
-using e2e::Recording;
+using e2e::crdFile;
+using e2e::readLine;
 using e2e::Segment;
 using e2e::Session;
 using e2e::Shot;
-using e2e::TempDrive;
 using e2e::noteHz;
 using e2e::pitchIn;
-using e2e::readLine;
 using e2e::soundingSegments;
+using e2e::TempDrive;
 
 constexpr double TICK_MS = 65536.0 * 1000.0 / 1193182.0;
 // The speaker's 2 ms attack and 5 ms release blur where a tone is heard to start and stop, and
@@ -203,24 +203,6 @@ TEST(TrainingE2e, EscInTheDialogKeepsTheDelayButEnterThenPlaysNothing) {
   float delay;
   std::memcpy(&delay, cfg.data() + 4, 4);
   EXPECT_EQ(delay, 2.5f);
-}
-
-// A CRD file of one group: 25 bytes of header and 21 bytes for each chord.
-std::string crdFile(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& chords) {
-  std::string f = "\x0D\x45\x54\x0E";
-  std::string name = "E2E chords";
-  name.resize(20, '\0');
-  f += name;
-  f += static_cast<char>(chords.size());
-  for (const auto& [symbol, notes] : chords) {
-    std::string record = symbol;
-    record.resize(10, '\0');
-    record += static_cast<char>(notes.size());
-    std::string offsets(notes.begin(), notes.end());
-    offsets.resize(10, '\0');
-    f += record + offsets;
-  }
-  return f;
 }
 
 // Chord training with three chords armed with Ok, then started with a right click.

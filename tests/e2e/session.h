@@ -1,5 +1,5 @@
-// What an end-to-end run leaves to look at: screenshots read back with libpng and their text read
-// with the program's own font, and the recording cut into the stretches where something sounds.
+// One scripted run of the program with its recording and screenshots, and what the tests measure
+// in them: the stretches where something sounds and their pitch, the palette's colours.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -7,23 +7,9 @@
 #include <vector>
 
 #include "e2e/run_vantor.h"
+#include "e2e/screen_text.h"
 
 namespace e2e {
-
-struct Shot {
-  int width = 0, height = 0;
-  std::vector<uint32_t> rgb; // 0x00RRGGBB
-  uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
-};
-
-// An empty shot when the file is missing or no PNG.
-Shot readShot(const std::string& path);
-
-// The text in colour `fg` of the 16 screen lines from `line` between columns x1 and x2, whatever
-// column it starts in, read with the font of the built VANTOR.DAT: ' ' for a blank cell, "?" when
-// a cell matches no glyph. By default white on black between the meter panels, where the training
-// lines are.
-std::string readLine(const Shot& shot, int line, uint32_t fg = 0xFFFFFF, int x1 = 72, int x2 = 568);
 
 struct Recording {
   double rate = 0;
@@ -48,7 +34,7 @@ double pitchIn(const Recording& rec, const Segment& s, double expectedHz);
 // The colour of PALETTE entry `colour` as a screenshot shows it.
 uint32_t colourRgb(uint8_t colour);
 
-// One run of the program on a fresh drive C: with a script, its recording and its screenshots.
+// A run on a fresh drive C: with a script, its recording and its screenshots.
 struct Session {
   TempDrive drive;
   RunResult result;
