@@ -1,7 +1,6 @@
 // The main screen and its dialogs as the user sees them: screenshots taken by the script, read
 // back with libpng and compared pixel by pixel with where the panels, icons, meters, buttons and
 // fields belong; VANTOR.CFG as the program leaves it.
-#include <png.h>
 
 #include <cmath>
 #include <cstring>
@@ -13,49 +12,22 @@
 
 #include "e2e/midi_log_reader.h"
 #include "e2e/run_vantor.h"
-#include "graphics/palette.h"
+#include "e2e/session.h"
 #include "shell/configuration.h"
 
 namespace {
 
+using e2e::Shot;
 using e2e::TempDrive;
+using e2e::colourRgb;
 
 constexpr uint8_t BLACK = 0, LIGHT_BLUE = 1, FACE = 7, SHADOW = 8, LIGHT = 15;
-
-// One screenshot: 640 x 480 RGB.
-struct Shot {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-Shot readPng(const std::string& path) {
-  Shot shot;
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return shot;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return shot;
-  shot.width = static_cast<int>(image.width);
-  shot.height = static_cast<int>(image.height);
-  shot.rgb = std::move(rgb);
-  return shot;
-}
-
-// The colour as the DAC shows it, 6 bits widened to 8 as the screen does.
-uint32_t colourRgb(uint8_t colour) {
-  auto eight = [](uint8_t v) { return static_cast<uint32_t>((v << 2) | (v >> 4)); };
-  const uint8_t* c = PALETTE + 3 * colour;
-  return eight(c[0]) << 16 | eight(c[1]) << 8 | eight(c[2]);
-}
 
 // The pixel at column x of VRAM row `row`: rows 40..479 are screen lines 0..439, rows 0..39
 // lines 440..479.
 uint32_t pixelAt(const Shot& shot, int x, int row) {
   int line = row >= 40 ? row - 40 : row + 440;
-  const uint8_t* p = &shot.rgb[3 * (static_cast<size_t>(line) * shot.width + x)];
-  return static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+  return shot.at(x, line);
 }
 
 ::testing::AssertionResult pixelIs(const Shot& shot, int x, int row, uint8_t colour) {
@@ -167,7 +139,7 @@ TEST(MainScreenShot, AFirstStartShowsEveryElementWhereItBelongs) {
   s.run(std::string("wait 2s\n") + PARK + "shot " + s.shotPath("main.png") + "\nkey o\nwait 500ms\n" + PARK +
         "shot " + s.shotPath("output.png") + "\nkey Esc\nwait 500ms\nkey Esc\nwait 5s\n");
   ASSERT_EQ(s.result.exitCode, 0) << s.result.out << s.result.err;
-  const Shot shot = readPng(s.shotPath("main.png"));
+  const Shot shot = e2e::readShot(s.shotPath("main.png"));
   ASSERT_EQ(shot.width, 640);
   ASSERT_EQ(shot.height, 480);
 
@@ -237,7 +209,7 @@ TEST(MainScreenShot, AFirstStartShowsEveryElementWhereItBelongs) {
 
   // The output-device dialog on the default machine: every card but the UltraSound answers, and
   // start-up chose the MPU-401.
-  const Shot dialog = readPng(s.shotPath("output.png"));
+  const Shot dialog = e2e::readShot(s.shotPath("output.png"));
   ASSERT_EQ(dialog.width, 640);
   const char* const names[] = {"Internal speaker", "MPU-401 MIDI Port", "SB MIDI Port",
                                "GUS MIDI Port",    "SB/AdLib FM Synth", "GUS Wave Synth"};
@@ -302,13 +274,13 @@ TEST(MainScreenShot, SettingsOutsideTheirRangesAreShownAndSavedWithinThem) {
         "\nkey Esc\nwait 500ms\nkey i\nwait 500ms\nkey Enter\nwait 500ms\nkey Enter\nwait 3s\nquit\nwait 5s\n");
   ASSERT_EQ(s.result.exitCode, 0) << s.result.out << s.result.err;
 
-  const Shot fields = readPng(s.shotPath("fields.png"));
+  const Shot fields = e2e::readShot(s.shotPath("fields.png"));
   ASSERT_EQ(fields.width, 640);
   EXPECT_TRUE(textIs(fields, " 16", 187, 98, LIGHT_BLUE, BLACK));
   EXPECT_TRUE(textIs(fields, " 127", 267, 98, LIGHT_BLUE, BLACK));
   EXPECT_TRUE(textIs(fields, " 127", 347, 98, LIGHT_BLUE, BLACK));
   EXPECT_TRUE(textIs(fields, " 127", 427, 98, LIGHT_BLUE, BLACK));
-  const Shot input = readPng(s.shotPath("input.png"));
+  const Shot input = e2e::readShot(s.shotPath("input.png"));
   ASSERT_EQ(input.width, 640);
   EXPECT_TRUE(textIs(input, "\x02", 280, 240, BLACK, FACE)) << "Keyboard";
   EXPECT_TRUE(textIs(input, "\x03", 280, 260, BLACK, FACE)) << "Mouse";
@@ -383,9 +355,9 @@ TEST(MainScreenShot, PanicSendsEveryNoteOffToEachAvailableMidiPortUnderTheBusyPo
     }
     // One second in, on the first port; three seconds in, on the second (or done with one port).
     int secondShape = c.ports.size() == 2 ? 1 : 3;
-    EXPECT_TRUE(cursorAt(readPng(s.shotPath("first.png")), c.ports.empty() ? 3 : 1, 600, 10));
-    EXPECT_TRUE(cursorAt(readPng(s.shotPath("second.png")), secondShape, 600, 10));
-    EXPECT_TRUE(cursorAt(readPng(s.shotPath("after.png")), 3, 600, 10));
+    EXPECT_TRUE(cursorAt(e2e::readShot(s.shotPath("first.png")), c.ports.empty() ? 3 : 1, 600, 10));
+    EXPECT_TRUE(cursorAt(e2e::readShot(s.shotPath("second.png")), secondShape, 600, 10));
+    EXPECT_TRUE(cursorAt(e2e::readShot(s.shotPath("after.png")), 3, 600, 10));
   }
 }
 

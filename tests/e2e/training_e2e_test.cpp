@@ -5,7 +5,6 @@
 // With --clock fixed and virtual time a run repeats itself exactly, so a first run learns the
 // notes drawn (from its sequence line) and a second run with the same script answers them.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstring>
@@ -14,10 +13,19 @@
 
 #include "e2e/midi_log_reader.h"
 #include "e2e/run_vantor.h"
+#include "e2e/session.h"
 #include "sound/audio_measure.h"
 
 namespace {
 
+using e2e::crdFile;
+using e2e::readLine;
+using e2e::Segment;
+using e2e::Session;
+using e2e::Shot;
+using e2e::noteHz;
+using e2e::pitchIn;
+using e2e::soundingSegments;
 using e2e::TempDrive;
 
 constexpr double TICK_MS = 65536.0 * 1000.0 / 1193182.0;
@@ -30,80 +38,6 @@ constexpr int STATUS_LINE = 210;
 constexpr int SEQUENCE_LINE = 340;
 constexpr int RESULT_LINE = 420;
 
-// --- Reading a screenshot ------------------------------------------------------------------------
-
-struct Shot {
-  int width = 0, height = 0;
-  std::vector<uint32_t> rgb; // 0x00RRGGBB
-  uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
-};
-
-Shot readShot(const std::string& path) {
-  Shot shot;
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return shot;
-  png.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr)) return shot;
-  shot.width = static_cast<int>(png.width);
-  shot.height = static_cast<int>(png.height);
-  for (size_t i = 0; i + 2 < bytes.size(); i += 3)
-    shot.rgb.push_back(static_cast<uint32_t>(bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2]));
-  return shot;
-}
-
-// The font of the built VANTOR.DAT: 256 glyphs of 16 rows.
-const std::string& font() {
-  static const std::string f = e2e::readFile(e2e::dataDirectory() + "/VANTOR.DAT").substr(0, 4096);
-  return f;
-}
-
-// The printable character whose glyph is exactly these rows, '?' for none, ' ' for a blank cell.
-char glyphFor(const uint8_t rows[16]) {
-  bool blank = true;
-  for (int r = 0; r < 16; ++r) blank &= rows[r] == 0;
-  if (blank) return ' ';
-  for (int c = 33; c < 127; ++c)
-    if (std::memcmp(font().data() + 16 * c, rows, 16) == 0) return static_cast<char>(c);
-  return '?';
-}
-
-// The text in colour `fg` of the 16 screen lines from `line` between columns x1 and x2, whatever
-// column it starts in: white on black between the meter panels for the training lines.
-std::string readLine(const Shot& shot, int line, uint32_t fg = 0xFFFFFF, int x1 = 72, int x2 = 568) {
-  auto on = [&](int x, int y) { return x <= x2 && shot.at(x, y) == fg; };
-  int first = -1, last = -1;
-  for (int x = x1; x <= x2; ++x) {
-    for (int r = 0; r < 16; ++r) {
-      if (on(x, line + r)) {
-        if (first < 0) first = x;
-        last = x;
-      }
-    }
-  }
-  if (first < 0) return "";
-  for (int shift = 0; shift < 8; ++shift) {
-    int x0 = first - shift;
-    if (x0 < 0) break;
-    std::string text;
-    bool clean = true;
-    for (int x = x0; x <= last && clean; x += 8) {
-      uint8_t rows[16];
-      for (int r = 0; r < 16; ++r) {
-        rows[r] = 0;
-        for (int j = 0; j < 8; ++j)
-          if (x + j < shot.width && on(x + j, line + r)) rows[r] |= static_cast<uint8_t>(0x80 >> j);
-      }
-      char c = glyphFor(rows);
-      clean = c != '?';
-      text += c;
-    }
-    if (clean) return text;
-  }
-  return "?";
-}
-
 // Rows of the meter's inner column `x` in `colour`.
 int meterRows(const Shot& shot, int x, uint32_t colour) {
   int n = 0;
@@ -112,62 +46,6 @@ int meterRows(const Shot& shot, int x, uint32_t colour) {
 }
 constexpr uint32_t GREEN = 0x00FF00, RED = 0xFF0000;
 constexpr int RIGHT_METER_X = 604, WRONG_METER_X = 35;
-
-// --- Reading the recording -------------------------------------------------------------------------
-
-struct Recording {
-  double rate = 0;
-  std::vector<double> mono;
-};
-
-Recording readWav(const std::string& path) {
-  std::string b = e2e::readFile(path);
-  Recording rec;
-  auto le32 = [&](size_t at) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
-                                 static_cast<uint8_t>(b[at + 2]) << 16 |
-                                 static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24);
-  };
-  for (size_t at = 12; at + 8 <= b.size();) {
-    std::string id = b.substr(at, 4);
-    uint32_t size = le32(at + 4);
-    if (id == "fmt ") rec.rate = le32(at + 12);
-    if (id == "data") {
-      std::vector<int16_t> samples(std::min<size_t>(size, b.size() - at - 8) / 2);
-      std::memcpy(samples.data(), b.data() + at + 8, samples.size() * 2);
-      rec.mono = testing_sound::toMono(samples);
-      break;
-    }
-    at += 8 + size + (size & 1);
-  }
-  return rec;
-}
-
-struct Segment {
-  double from_ms, to_ms;
-  double length() const { return to_ms - from_ms; }
-};
-
-// The stretches of sound, in 1 ms frames: a frame is sounding when its level passes a threshold.
-std::vector<Segment> soundingSegments(const Recording& rec, double threshold = 0.01) {
-  std::vector<double> env = testing_sound::envelope(rec.mono, rec.rate, 0.001);
-  std::vector<Segment> out;
-  for (size_t i = 0; i < env.size(); ++i) {
-    if (env[i] < threshold) continue;
-    if (!out.empty() && out.back().to_ms >= static_cast<double>(i) - 0.5) out.back().to_ms = i + 1.0;
-    else out.push_back({static_cast<double>(i), i + 1.0});
-  }
-  return out;
-}
-
-double noteHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
-
-// The frequency heard in the middle part of a segment, searched within 4 % of `expectedHz`.
-double pitchIn(const Recording& rec, const Segment& s, double expectedHz) {
-  double margin = s.length() * 0.2;
-  auto part = testing_sound::slice(rec.mono, rec.rate, (s.from_ms + margin) / 1000, (s.to_ms - margin) / 1000);
-  return testing_sound::strongestNear(part, rec.rate, expectedHz).frequency;
-}
 
 // --- Names and sessions --------------------------------------------------------------------------
 
@@ -195,34 +73,6 @@ const char* const INTERVAL_NAMES[13] = {
     "Unison",        "a Semitone/Minor 2nd", "a Major 2nd",          "an Aug.2nd/Minor 3rd", "a Major 3rd",
     "a Perfect 4th", "an Aug.4th/Dim.5th",   "a Perfect 5th",        "an Aug.5th/Minor 6th", "a Major 6th",
     "an Aug.6th/Minor 7th", "a Major 7th",   "One Octave",
-};
-
-struct Session {
-  TempDrive drive;
-  e2e::RunResult result;
-  std::map<std::string, Shot> shots;
-  Recording wav;
-
-  // Runs the script; `shot NAME` lines become screenshots kept by name.
-  void run(const std::string& script, std::vector<std::string> extra = {}) {
-    std::string text, line;
-    std::istringstream lines(script);
-    std::vector<std::string> names;
-    while (std::getline(lines, line)) {
-      if (line.rfind("shot ", 0) == 0) {
-        names.push_back(line.substr(5));
-        line = "shot " + drive.root + "/" + names.back() + ".png";
-      }
-      text += line + "\n";
-    }
-    e2e::writeFile(drive.root + "/script.txt", text);
-    auto words = drive.baseWords();
-    words.insert(words.end(), {"--script", drive.root + "/script.txt", "--record", drive.root + "/sound.wav"});
-    words.insert(words.end(), extra.begin(), extra.end());
-    result = e2e::runVantor(words);
-    for (const std::string& n : names) shots[n] = readShot(drive.root + "/" + n + ".png");
-    wav = readWav(drive.root + "/sound.wav");
-  }
 };
 
 // The speaker alone: its square wave starts and stops where the notes do.
@@ -354,24 +204,6 @@ TEST(TrainingE2e, EscInTheDialogKeepsTheDelayButEnterThenPlaysNothing) {
   float delay;
   std::memcpy(&delay, cfg.data() + 4, 4);
   EXPECT_EQ(delay, 2.5f);
-}
-
-// A CRD file of one group: 25 bytes of header and 21 bytes for each chord.
-std::string crdFile(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& chords) {
-  std::string f = "\x0D\x45\x54\x0E";
-  std::string name = "E2E chords";
-  name.resize(20, '\0');
-  f += name;
-  f += static_cast<char>(chords.size());
-  for (const auto& [symbol, notes] : chords) {
-    std::string record = symbol;
-    record.resize(10, '\0');
-    record += static_cast<char>(notes.size());
-    std::string offsets(notes.begin(), notes.end());
-    offsets.resize(10, '\0');
-    f += record + offsets;
-  }
-  return f;
 }
 
 // The roots named on a sequence line of maj7 chords in the range c5 to f5, "Sequence was:  Cmaj7
