@@ -122,7 +122,9 @@ void accept(LoadDialog& d) {
   d.listingDue = true;
 }
 
-// The entry that agrees best with the typed name, the first of equal scores.
+// The entry that agrees best with the typed name, the first of equal scores. A name that agrees
+// with no entry is not taken as typed, since only a listed file can be opened: the field is
+// emptied so the user sees that nothing matched.
 void selectBestMatch(LoadDialog& d) {
   toLowerString(d.name);
   uint16_t best = 0;
