@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 
+#include "bench_screen.h"
 #include "graphics/vga_draw.h"
 #include "machine/keyboard.h"
 #include "machine/mouse.h"
@@ -18,29 +19,13 @@
 
 namespace {
 
-// Any 4 KiB do as a font here; the cost of a glyph does not depend on its pattern.
-const std::array<uint8_t, 4096>& benchFont() {
-  static const std::array<uint8_t, 4096> font = [] {
-    std::array<uint8_t, 4096> f{};
-    for (size_t i = 16; i < f.size(); ++i) f[i] = static_cast<uint8_t>(i * 37 + 11);
-    return f;
-  }();
-  return font;
-}
-
 // A fresh PC in mode 12h with the pointer shown, as the dialogs have it.
 void buildScreen() {
   pc::MachineConfig config;
   config.timeMode = pc::TimeMode::Virtual;
   config.headless = true;
   pc::buildMachine(config);
-  initGraphics(benchFont().data());
-  constexpr FarPointer shapes{0x0A00, 0};
-  uint8_t* cursor = farToHost(shapes);
-  for (int i = 0; i < 6 * 300; ++i) cursor[i] = (i % 20) < 8 ? 15 : 0xFF;
-  mouseReset();
-  mouseInit(shapes);
-  showCursor();
+  bench::prepareScreen();
 }
 
 void BM_ListRedrawOnArrowKey(benchmark::State& state) {

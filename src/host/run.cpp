@@ -6,6 +6,7 @@
 
 #include "host/data_files.h"
 #include "host/frontends.h"
+#include "host/midi_log.h"
 #include "host/options.h"
 #include "host/script.h"
 #include "host/sdl_audio.h"
@@ -59,6 +60,7 @@ int runHost(int argc, char** argv) {
   pc::buildMachine(m);
   traceStartupWhenAsked();
   if (!m.recordPath.empty() && !startRecording(m.recordPath, error)) return fail(error);
+  if (!m.midiLogPath.empty() && !startMidiLog(m.midiLogPath, error)) return fail(error);
   const pc::Frontend* frontend = openFrontend(options);
   pc::setFrontend(frontend);
   openAudio(options);

@@ -37,19 +37,31 @@ void appendUtf8(std::string& out, uint32_t cp) {
   }
 }
 
-// Fills `count` template bytes from one part of a pattern; "*" matches the rest of the part.
+// A name's part before its first "." and the part after it.
+struct NameParts {
+  std::string_view base, extension;
+};
+
+NameParts splitName(std::string_view name) {
+  size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return {name, {}};
+  return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+// Fills `count` template bytes from one part of a pattern; "*" matches the rest of the part, and
+// characters past `count` are cut off, as DOS does with names.
 bool fillTemplatePart(std::string_view part, uint8_t* out, size_t count) {
   std::memset(out, ' ', count);
   size_t at = 0;
   for (char ch : part) {
     uint8_t c = static_cast<uint8_t>(ch);
     if (c == '*') {
-      std::memset(out + at, '?', count - at);
-      return true;
+      if (at < count) std::memset(out + at, '?', count - at);
+      at = count;
+      continue;
     }
-    if (at == count) return false;
     if (c != '?' && !validNameCharacter(c)) return false;
-    out[at++] = c == '?' ? '?' : dosUpper(c);
+    if (at < count) out[at++] = c == '?' ? '?' : dosUpper(c);
   }
   return true;
 }
@@ -64,22 +76,16 @@ uint8_t dosUpper(uint8_t c) {
 }
 
 bool canonicalDosName(std::string_view name, std::string& canonical) {
-  size_t dot = name.find('.');
-  std::string_view base = name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-  if (ext.find('.') != std::string_view::npos) return false;
+  NameParts parts = splitName(name);
+  if (parts.base.empty() || parts.extension.find('.') != std::string_view::npos) return false;
+  for (char c : name)
+    if (c != '.' && !validNameCharacter(static_cast<uint8_t>(c))) return false;
+  // Quirk: DOS cuts a longer name to its first eight characters and the extension to three.
   canonical.clear();
-  for (char c : base) {
-    if (!validNameCharacter(static_cast<uint8_t>(c))) return false;
-    canonical += static_cast<char>(dosUpper(static_cast<uint8_t>(c)));
-  }
-  if (ext.empty()) return true;
+  for (char c : parts.base.substr(0, 8)) canonical += static_cast<char>(dosUpper(static_cast<uint8_t>(c)));
+  if (parts.extension.empty()) return true;
   canonical += '.';
-  for (char c : ext) {
-    if (!validNameCharacter(static_cast<uint8_t>(c))) return false;
-    canonical += static_cast<char>(dosUpper(static_cast<uint8_t>(c)));
-  }
+  for (char c : parts.extension.substr(0, 3)) canonical += static_cast<char>(dosUpper(static_cast<uint8_t>(c)));
   return true;
 }
 
@@ -100,6 +106,9 @@ bool dosNameForHost(std::string_view hostName, std::string& dosName) {
   }
   // "name." would show as NAME, which is another host name.
   if (!cp437.empty() && cp437.back() == '.') return false;
+  // A longer host name has no 8.3 name of its own: cut, it would name another file.
+  NameParts parts = splitName(cp437);
+  if (parts.base.size() > 8 || parts.extension.size() > 3) return false;
   return canonicalDosName(cp437, dosName);
 }
 
@@ -110,12 +119,9 @@ std::string hostNameForDos(std::string_view dosName) {
 }
 
 bool makeSearchTemplate(std::string_view pattern, SearchTemplate& out) {
-  if (pattern.empty()) return false;
-  size_t dot = pattern.find('.');
-  std::string_view base = pattern.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view() : pattern.substr(dot + 1);
-  if (base.empty() || ext.find('.') != std::string_view::npos) return false;
-  return fillTemplatePart(base, out.data(), 8) && fillTemplatePart(ext, out.data() + 8, 3);
+  NameParts parts = splitName(pattern);
+  if (parts.base.empty() || parts.extension.find('.') != std::string_view::npos) return false;
+  return fillTemplatePart(parts.base, out.data(), 8) && fillTemplatePart(parts.extension, out.data() + 8, 3);
 }
 
 bool templateMatches(const SearchTemplate& pattern, std::string_view name) {

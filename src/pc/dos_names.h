@@ -12,9 +12,10 @@ namespace pc {
 // that have a capital).
 uint8_t dosUpper(uint8_t c);
 
-// True when `name` (code page 437) is an 8.3 name: one to eight characters, optionally "." and up
-// to three more, none of them a blank, a wildcard or a separator. `canonical` gets the upper-case
-// spelling ("NAME.EXT", or "NAME" for "name.").
+// True when `name` (code page 437) is a name as DOS takes it: at least one character, optionally
+// "." and more, none of them a blank, a wildcard, a separator or a second ".". `canonical` gets
+// the upper-case 8.3 spelling DOS makes of it, the name cut to eight characters and the extension
+// to three ("mylongname.crdx" is "MYLONGNA.CRD", "name." is "NAME").
 bool canonicalDosName(std::string_view name, std::string& canonical);
 
 // The name DOS shows for a host directory entry (UTF-8); false when it is no valid 8.3 name or has
@@ -26,7 +27,7 @@ std::string hostNameForDos(std::string_view dosName);
 
 // A search pattern such as "*.CRD" as the 11-byte template DOS compares names with: eight name
 // and three extension bytes, blank-padded, "?" matching any byte. False when the pattern is not
-// a name with wildcards.
+// a name with wildcards. Parts longer than 8 and 3 characters are cut, as DOS cuts names.
 using SearchTemplate = std::array<uint8_t, 11>;
 bool makeSearchTemplate(std::string_view pattern, SearchTemplate& out);
 bool templateMatches(const SearchTemplate& pattern, std::string_view canonicalName);

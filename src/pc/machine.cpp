@@ -12,11 +12,13 @@
 #include "pc/midi_cable.h"
 #include "pc/mixer.h"
 #include "pc/mouse_driver.h"
+#include "pc/mpu401.h"
 #include "pc/opl2.h"
 #include "pc/pc.h"
 #include "pc/pic.h"
 #include "pc/pit.h"
 #include "pc/ports.h"
+#include "pc/sb_dsp.h"
 #include "pc/speaker.h"
 #include "pc/vga.h"
 
@@ -67,6 +69,8 @@ void buildMachine(const MachineConfig& config) {
   if (config.opl) opl2Init();
   dma8237Init();
   gusInit(config.gusPort);
+  if (config.sbPort) sbDspInit(config.sbPort);
+  if (config.mpuPort) mpu401Init(config.mpuPort);
   biosTimerInit();
   keyboardInit();
   mouseDriverInit();

@@ -1,6 +1,7 @@
 // The main screen is built once; every dialog restores what it covered, so nothing redraws it.
 #include "shell/main_screen.h"
 
+#include "chords/chord_editor.h"
 #include "graphics/palette.h"
 #include "graphics/text.h"
 #include "machine/keyboard.h"
@@ -135,7 +136,10 @@ void pressButtons(uint8_t keyFlag, uint16_t pressFlag) {
     resendBankAndProgram();
   }
   if (isActivated(screen.input, keyFlag, pressFlag)) runInputModeDialog();
-  if (isActivated(screen.chordEditor, keyFlag, pressFlag)) setNoteDefaults(t.outputDevice, t.midiChannel, t.velocity);
+  if (isActivated(screen.chordEditor, keyFlag, pressFlag)) {
+    setNoteDefaults(t.outputDevice, t.midiChannel, t.velocity);
+    openChordEditor(t.outputDevice);
+  }
   if (isActivated(screen.about, keyFlag, pressFlag)) showInformationPanel();
   if (isActivated(screen.panic, keyFlag, pressFlag)) panic();
 }

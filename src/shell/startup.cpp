@@ -23,6 +23,10 @@
 #include "sound/note_interface.h"
 #include "training/training_settings.h"
 #include "sound/detect_adlib.h"
+#include "sound/detect_mpu401.h"
+#include "sound/detect_sound_blaster.h"
+#include "sound/mpu401_driver.h"
+#include "sound/sb_midi_driver.h"
 #include "sound/detect_gus.h"
 #include "sound/gus_card.h"
 #include "sound/gus_samples.h"
@@ -117,6 +121,34 @@ void loadWaveSamples() {
   registerSamples(gusSamples, count);
 }
 
+// A forced card without a port word has no port to be used at: it stays absent.
+void soundBlasterBlock(CardPresence& present) {
+  if (optionFlags.nosb) return;
+  if (optionFlags.sb) {
+    if (!sbPortGiven) return;
+    dspReset();
+  } else {
+    if (!detectSoundBlaster()) return;
+    consolePrint("Sound Blaster detected at I/O %xh.\n", sbPort);
+  }
+  noteDrivers.midiPortWrite[DEVICE_SB_MIDI] = sbMidiWrite;
+  present.sb = true;
+}
+
+void mpuBlock(CardPresence& present) {
+  if (optionFlags.nompu) return;
+  if (optionFlags.mpu) {
+    if (!mpuPortGiven) return;
+    outPort8(static_cast<uint16_t>(mpuPort + 1), MPU_COMMAND_RESET);
+    mpuCommand(MPU_COMMAND_UART_MODE);
+  } else {
+    if (!detectMpu401()) return;
+    consolePrint("MPU-401 detected at I/O %xh.\n", mpuPort);
+  }
+  noteDrivers.midiPortWrite[DEVICE_MPU401] = mpuWrite;
+  present.mpu = true;
+}
+
 void fmBlock(CardPresence& present) {
   if (optionFlags.noadlib) return;
   if (!optionFlags.adlib) {
@@ -200,9 +232,9 @@ void vantorMain(int argc, char** argv) {
 
   CardPresence present{};
   ultrasoundBlock(present);
-  // The Sound Blaster's and the MPU-401's MIDI drivers are not part of this program yet: neither
-  // card is probed or used.
+  soundBlasterBlock(present);
   fmBlock(present);
+  mpuBlock(present);
 
   deviceAvailable[0] = 1;
   deviceAvailable[1] = present.mpu;

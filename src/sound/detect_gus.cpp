@@ -15,6 +15,7 @@ constexpr uint8_t MIX_LINE_OUTPUT_OFF = 0x02;
 // What the two lines' vectors held before gusInit, given back by gusShutdown.
 Vector previousWaveHandler;
 Vector previousMidiHandler;
+bool cardSetUp;
 
 } // namespace
 
@@ -47,6 +48,7 @@ bool gusInit(uint8_t voices) {
   gusMidiReset(true);
   mixImage &= ~MIX_LINE_OUTPUT_OFF;
   writeMixImage();
+  cardSetUp = true;
   return true;
 }
 
@@ -54,7 +56,10 @@ void gusShutdown() {
   gusFullReset();
   unhookIrq(ultrasnd.waveIrq, previousWaveHandler);
   unhookIrq(ultrasnd.midiIrq, previousMidiHandler);
+  cardSetUp = false;
 }
+
+bool gusOwnsPort(uint16_t port) { return cardSetUp && port >= gusPort + 0x100 && port <= gusPort + 0x107; }
 
 void registerGusDrivers() {
   noteDrivers.midiPortWrite[DEVICE_GUS_MIDI] = gusMidiWrite;

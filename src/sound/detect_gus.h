@@ -12,5 +12,9 @@ bool detectGus();
 bool gusInit(uint8_t voices);
 // Every voice stopped, line output off, both interrupt vectors given back.
 void gusShutdown();
+// Whether `port` is one of the set-up card's MIDI and register ports (gusPort + 100h..107h), where
+// another card's probe would only find the UltraSound: an MPU-401 probed at 340h reaches the
+// MIDI port of a card at 240h and takes it for an MPU-401.
+bool gusOwnsPort(uint16_t port);
 // Fills the note interface's entries for the card's MIDI port and its wave-table synthesizer.
 void registerGusDrivers();

@@ -1,8 +1,12 @@
 #include "training/training_setup.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "chords/chord_library.h"
+#include "chords/crd_file.h"
+#include "files/load_dialog.h"
+#include "files/message_box.h"
 #include "graphics/text.h"
 #include "graphics/vga_draw.h"
 #include "machine/keyboard.h"
@@ -113,20 +117,23 @@ void takePress(SetupDialog& d, TrainingSettings& t, uint8_t k) {
   }
 }
 
-// The key of this pass. The editors read keys of their own, and the widgets after an edit must
-// still see the key that started it, so the letter O edits the on time and then also means Ok.
-struct PassKey {
-  uint8_t character, scan, extended;
-};
-
-void restoreKey(const PassKey& key) {
-  lastKeyChar = key.character;
-  lastKeyScan = key.scan;
-  lastKeyExtended = key.extended;
+// Another chord library, chosen in the Load dialog; a file that is refused leaves no library.
+void loadLibrary(SetupDialog& d) {
+  char path[PATH_BUFFER];
+  if (!openLoadDialog(path, "", "CRD", true, SORT_BY_NAME)) return;
+  if (readLibraryFile(path)) {
+    std::strcpy(libraryPath, path);
+  } else {
+    showMessageBox("File is corrupted!");
+    resetLibrary();
+  }
+  setValueText(d.file, VALUE_COLOUR, COLOUR_BLACK, "%.*s", GROUP_NAME_SIZE - 1, chordLibrary.groupName);
 }
 
+// Every widget after an edit still sees the key that started it, so the letter O edits the on
+// time and then also means Ok.
 void editFields(SetupDialog& d, TrainingSettings& t, uint8_t k, uint8_t keyFlag, uint16_t pressFlag) {
-  const PassKey key{lastKeyChar, lastKeyScan, lastKeyExtended};
+  const PassKey key = passKey();
   if (isActivated(d.count, keyFlag, pressFlag)) {
     uint8_t n = editByte(d.count, t.sequenceLength[k]);
     if (n > MAX_SEQUENCE_LENGTH) n = MAX_SEQUENCE_LENGTH;
@@ -152,7 +159,7 @@ void editFields(SetupDialog& d, TrainingSettings& t, uint8_t k, uint8_t keyFlag,
   }
   if (isActivated(d.ok, keyFlag, pressFlag)) end(d, Ending::Ok);
   if (isActivated(d.cancel, keyFlag, pressFlag)) end(d, Ending::Cancel);
-  // Load is shown but answers nothing until the program has its file dialog.
+  if (d.chords && isActivated(d.load, keyFlag, pressFlag)) loadLibrary(d);
 }
 
 } // namespace

@@ -179,6 +179,14 @@ void editorCharacter(LineEditor& e, uint8_t c) {
 
 } // namespace
 
+PassKey passKey() { return PassKey{lastKeyChar, lastKeyScan, lastKeyExtended}; }
+
+void restoreKey(const PassKey& key) {
+  lastKeyChar = key.character;
+  lastKeyScan = key.scan;
+  lastKeyExtended = key.extended;
+}
+
 uint8_t editText(const ValueBox& box, char* text, uint8_t maxLen) {
   // Without a byte for the terminator there is nothing to edit.
   if (maxLen == 0) return KEY_ESC;

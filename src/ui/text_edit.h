@@ -13,6 +13,14 @@ constexpr uint8_t KEY_BACKSPACE = 8;
 // The number editors' buffer: at most 9 characters.
 constexpr uint8_t NUMBER_TEXT_BYTES = 10;
 
+// The key a dialog's pass read, kept over an edit: the editors read keys of their own, and the
+// widgets after an edit must still see the key that started it.
+struct PassKey {
+  uint8_t character, scan, extended;
+};
+PassKey passKey();
+void restoreKey(const PassKey& key);
+
 // Edits the zero-terminated text (a buffer of maxLen bytes, at most maxLen - 1 characters) in
 // place and returns the key that ended the edit: 13 Enter, 9 Tab or 27 Esc. After Esc the buffer
 // holds the text it started with. The first printable key replaces the whole text.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -94,17 +95,27 @@ TEST_F(CrdFileTest, FilesOfOneAndThirtyChordsRoundTripByteForByte) {
   }
 }
 
-TEST_F(CrdFileTest, OffsetsThatLookLikeLineEndsAndEndOfFileSurvive) {
-  newLibrary();
-  std::strcpy(chordLibrary.chords[0].symbol, "x");
-  chordLibrary.chords[0].noteCount = 3;
-  const uint8_t offsets[] = {10, 13, 26};
-  std::memcpy(chordLibrary.chords[0].notes, offsets, 3);
-  ASSERT_EQ(writeLibraryFile("c:\\bytes.crd"), FILE_RESULT_OK);
+TEST_F(CrdFileTest, AFullLibraryWithOffsetsThatLookLikeLineEndsAndEndOfFileRoundTrips) {
+  // Offsets 10, 13 and 26 are the bytes of line feed, carriage return and end of file.
   std::memset(&chordLibrary, 0, sizeof chordLibrary);
+  newLibrary();
+  std::strcpy(chordLibrary.groupName, "Line ends");
+  for (int i = 1; i < MAX_CHORDS; ++i) addChord();
+  ASSERT_EQ(chordLibrary.chordCount, MAX_CHORDS);
+  const uint8_t offsets[] = {10, 13, 26, 0, 13, 10, 26, 67};
+  for (int i = 0; i < MAX_CHORDS; ++i) {
+    Chord& c = chordLibrary.chords[i];
+    std::snprintf(c.symbol, CHORD_SYMBOL_SIZE, "x%d", i);
+    c.noteCount = static_cast<uint8_t>(1 + i % 8);
+    for (int k = 0; k < c.noteCount; ++k) c.notes[k] = offsets[(i + k) % 8];
+  }
+  ChordLibrary written;
+  std::memcpy(&written, &chordLibrary, sizeof written);
+  ASSERT_EQ(writeLibraryFile("c:\\bytes.crd"), FILE_RESULT_OK);
+  EXPECT_EQ(hostFile("bytes.crd").size(), 655u);
+  std::memset(&chordLibrary, 0xA5, sizeof chordLibrary);
   ASSERT_TRUE(readLibraryFile("c:\\bytes.crd"));
-  ASSERT_EQ(chordLibrary.chords[0].noteCount, 3);
-  EXPECT_EQ(0, std::memcmp(chordLibrary.chords[0].notes, offsets, 3));
+  EXPECT_EQ(0, std::memcmp(&written, &chordLibrary, sizeof written));
 }
 
 TEST_F(CrdFileTest, RefusedFilesLeaveTheLibraryReset) {

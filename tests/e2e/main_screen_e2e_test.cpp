@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "e2e/midi_log_reader.h"
 #include "e2e/run_vantor.h"
 
 namespace {
@@ -95,15 +96,24 @@ TEST(MainScreen, FieldsStoreTheirValuesWithinRange) {
 }
 
 TEST(MainScreen, StartupPicksTheBestDevicePresent) {
-  Session fmAndSpeaker;
-  fmAndSpeaker.run("wait 2s\nkey Esc\nwait 5s\n", {"--gus", "none"});
-  EXPECT_EQ(fmAndSpeaker.cfg[CFG_DEVICE], 4);
-  Session speakerOnly;
-  speakerOnly.run("wait 2s\nkey Esc\nwait 5s\n", {"--opl", "none", "--gus", "none"});
-  EXPECT_EQ(speakerOnly.cfg[CFG_DEVICE], 0);
-  Session noadlib;
-  noadlib.run("wait 2s\nkey Esc\nwait 5s\n", {"noadlib", "nogus"});
-  EXPECT_EQ(noadlib.cfg[CFG_DEVICE], 0);
+  struct Case {
+    std::vector<std::string> words;
+    int device;
+  };
+  const Case cases[] = {
+      {{}, 3},
+      {{"nogus"}, 1},
+      {{"nogus", "nompu"}, 2},
+      {{"--gus", "none", "--mpu", "none", "--sb", "none"}, 4},
+      {{"nogus", "nompu", "nosb", "--opl", "none"}, 0},
+      {{"nogus", "nompu", "nosb", "noadlib"}, 0},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.run("wait 2s\nkey Esc\nwait 5s\n", c.words);
+    ASSERT_EQ(s.cfg.size(), 103u);
+    EXPECT_EQ(s.cfg[CFG_DEVICE], c.device) << testing::PrintToString(c.words);
+  }
 }
 
 TEST(MainScreen, FailedLoadOfBothLibrariesSavesAnEmptyPath) {
@@ -133,6 +143,51 @@ TEST(MainScreen, InputDialogSetsTheAnswerMode) {
   s.run("wait 2s\nkey n\nwait 1s\nclick 284 224\nkey Enter\nwait 1s\nkey Esc\nwait 5s\n");
   ASSERT_EQ(s.cfg.size(), 103u);
   EXPECT_EQ(s.cfg[1], 1);
+}
+
+// Bank select and program change as they leave a MIDI port: the bank as the LSB, the MSB 0.
+std::vector<int> bankAndProgram(int channel, int bank, int program) {
+  return {0xB0 | channel, 0, 0, 0xB0 | channel, 32, bank, 0xC0 | channel, program};
+}
+
+std::vector<int> joined(std::initializer_list<std::vector<int>> parts) {
+  std::vector<int> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+TEST(MainScreen, BankAndProgramLeaveTheChosenPortAtStartAndAfterEveryChange) {
+  Session s;
+  std::string record = firstRunRecord();
+  record[CFG_DEVICE] = 1;
+  record[CFG_CHANNEL] = 3;
+  record[CFG_BANK] = 5;
+  record[CFG_PROGRAM] = 9;
+  e2e::writeFile(s.drive.vantorDir() + "/VANTOR.CFG", record);
+  // Bank 7, Pgm 200 (stored 72), then "SB MIDI Port" in the output-device dialog (its box at
+  // screen line 200), left with Esc.
+  std::string log = s.drive.root + "/midi.log";
+  s.run("wait 2s\nkey b\ntype 7\nkey Enter\nwait 500ms\nkey g\ntype 200\nkey Enter\nwait 500ms\n"
+        "key o\nwait 1s\nclick 229 204\nwait 300ms\nkey Esc\nwait 1s\nkey Esc\nwait 5s\n",
+        {"--midi-log", log});
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  auto bytes = e2e::readMidiLog(log);
+  EXPECT_EQ(e2e::bytesOf(bytes, "mpu"),
+            joined({bankAndProgram(3, 5, 9), bankAndProgram(3, 7, 9), bankAndProgram(3, 7, 72)}));
+  EXPECT_EQ(e2e::bytesOf(bytes, "sb"), bankAndProgram(3, 7, 72));
+  ASSERT_EQ(bytes.size(), 32u);
+  // Start-up's bytes before the first key, each change's after its key; on one port no two bytes
+  // closer than a byte's time on the cable.
+  EXPECT_LT(bytes[7].time_us, 2000000);
+  EXPECT_GT(bytes[8].time_us, 2000000);
+  EXPECT_GT(bytes[24].time_us, 3000000);
+  for (size_t i = 1; i < bytes.size(); ++i) {
+    EXPECT_GE(bytes[i].time_us, bytes[i - 1].time_us) << i;
+    if (bytes[i].port == bytes[i - 1].port) {
+      EXPECT_GE(bytes[i].time_us - bytes[i - 1].time_us, 320) << i;
+    }
+  }
+  EXPECT_EQ(s.cfg[CFG_DEVICE], 2);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 // The main screen and its dialogs as the user sees them: screenshots taken by the script, read
 // back with libpng and compared pixel by pixel with where the panels, icons, meters, buttons and
 // fields belong; VANTOR.CFG as the program leaves it.
-#include <png.h>
 
 #include <cmath>
 #include <cstring>
@@ -11,50 +10,24 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/midi_log_reader.h"
 #include "e2e/run_vantor.h"
-#include "graphics/palette.h"
+#include "e2e/session.h"
 #include "shell/configuration.h"
 
 namespace {
 
+using e2e::Shot;
 using e2e::TempDrive;
+using e2e::colourRgb;
 
 constexpr uint8_t BLACK = 0, LIGHT_BLUE = 1, FACE = 7, SHADOW = 8, LIGHT = 15;
-
-// One screenshot: 640 x 480 RGB.
-struct Shot {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-Shot readPng(const std::string& path) {
-  Shot shot;
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return shot;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return shot;
-  shot.width = static_cast<int>(image.width);
-  shot.height = static_cast<int>(image.height);
-  shot.rgb = std::move(rgb);
-  return shot;
-}
-
-// The colour as the DAC shows it, 6 bits widened to 8 as the screen does.
-uint32_t colourRgb(uint8_t colour) {
-  auto eight = [](uint8_t v) { return static_cast<uint32_t>((v << 2) | (v >> 4)); };
-  const uint8_t* c = PALETTE + 3 * colour;
-  return eight(c[0]) << 16 | eight(c[1]) << 8 | eight(c[2]);
-}
 
 // The pixel at column x of VRAM row `row`: rows 40..479 are screen lines 0..439, rows 0..39
 // lines 440..479.
 uint32_t pixelAt(const Shot& shot, int x, int row) {
   int line = row >= 40 ? row - 40 : row + 440;
-  const uint8_t* p = &shot.rgb[3 * (static_cast<size_t>(line) * shot.width + x)];
-  return static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+  return shot.at(x, line);
 }
 
 ::testing::AssertionResult pixelIs(const Shot& shot, int x, int row, uint8_t colour) {
@@ -127,16 +100,31 @@ bool glyphBit(uint8_t glyph, int row, int column) {
   return pixelIs(shot, x1 + 2, y1 + 2, face) << " of the box (" << x1 << ", " << y1 << ")";
 }
 
+// Cursor shape `shape` of VANTOR.DAT with its hot spot (the top-left pixel) at (x, row).
+::testing::AssertionResult cursorAt(const Shot& shot, int shape, int x, int row) {
+  const std::string& data = dataFile();
+  for (int i = 0; i < 15; ++i) {
+    for (int j = 0; j < 20; ++j) {
+      auto colour = static_cast<uint8_t>(data[4096 + 300 * shape + 20 * i + j]);
+      if (colour == 0xFF) continue;
+      auto r = pixelIs(shot, x + j, row + i, colour);
+      if (!r) return r << " of cursor " << shape;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 struct Session {
   TempDrive drive;
   e2e::RunResult result;
   std::string cfg;
   std::string shotPath(const std::string& name) const { return drive.root + "/" + name; }
-  void run(const std::string& script) {
+  void run(const std::string& script, const std::vector<std::string>& extra = {}) {
     std::string path = drive.root + "/script.txt";
     e2e::writeFile(path, script);
     auto words = drive.baseWords();
     words.insert(words.end(), {"--script", path});
+    words.insert(words.end(), extra.begin(), extra.end());
     result = e2e::runVantor(words);
     cfg = e2e::readFile(drive.vantorDir() + "/VANTOR.CFG");
   }
@@ -151,7 +139,7 @@ TEST(MainScreenShot, AFirstStartShowsEveryElementWhereItBelongs) {
   s.run(std::string("wait 2s\n") + PARK + "shot " + s.shotPath("main.png") + "\nkey o\nwait 500ms\n" + PARK +
         "shot " + s.shotPath("output.png") + "\nkey Esc\nwait 500ms\nkey Esc\nwait 5s\n");
   ASSERT_EQ(s.result.exitCode, 0) << s.result.out << s.result.err;
-  const Shot shot = readPng(s.shotPath("main.png"));
+  const Shot shot = e2e::readShot(s.shotPath("main.png"));
   ASSERT_EQ(shot.width, 640);
   ASSERT_EQ(shot.height, 480);
 
@@ -219,13 +207,13 @@ TEST(MainScreenShot, AFirstStartShowsEveryElementWhereItBelongs) {
     x = boxX2 + 15;
   }
 
-  // The output-device dialog on a machine with the speaker, the FM chip and the UltraSound, whose
-  // MIDI port a first run keeps.
-  const Shot dialog = readPng(s.shotPath("output.png"));
+  // The output-device dialog on the default machine: every card answers, and start-up kept the
+  // first run's device, the UltraSound's MIDI port.
+  const Shot dialog = e2e::readShot(s.shotPath("output.png"));
   ASSERT_EQ(dialog.width, 640);
   const char* const names[] = {"Internal speaker", "MPU-401 MIDI Port", "SB MIDI Port",
                                "GUS MIDI Port",    "SB/AdLib FM Synth", "GUS Wave Synth"};
-  const bool available[] = {true, false, false, true, true, true};
+  const bool available[] = {true, true, true, true, true, true};
   for (int i = 0; i < 6; ++i) {
     EXPECT_TRUE(textIs(dialog, names[i], 240, 200 + 20 * i, available[i] ? BLACK : SHADOW, FACE)) << names[i];
     EXPECT_TRUE(textIs(dialog, std::string(1, i == 3 ? '\x03' : '\x02'), 225, 200 + 20 * i, BLACK, FACE)) << names[i];
@@ -286,13 +274,13 @@ TEST(MainScreenShot, SettingsOutsideTheirRangesAreShownAndSavedWithinThem) {
         "\nkey Esc\nwait 500ms\nkey i\nwait 500ms\nkey Enter\nwait 500ms\nkey Enter\nwait 3s\nquit\nwait 5s\n");
   ASSERT_EQ(s.result.exitCode, 0) << s.result.out << s.result.err;
 
-  const Shot fields = readPng(s.shotPath("fields.png"));
+  const Shot fields = e2e::readShot(s.shotPath("fields.png"));
   ASSERT_EQ(fields.width, 640);
   EXPECT_TRUE(textIs(fields, " 16", 187, 98, LIGHT_BLUE, BLACK));
   EXPECT_TRUE(textIs(fields, " 127", 267, 98, LIGHT_BLUE, BLACK));
   EXPECT_TRUE(textIs(fields, " 127", 347, 98, LIGHT_BLUE, BLACK));
   EXPECT_TRUE(textIs(fields, " 127", 427, 98, LIGHT_BLUE, BLACK));
-  const Shot input = readPng(s.shotPath("input.png"));
+  const Shot input = e2e::readShot(s.shotPath("input.png"));
   ASSERT_EQ(input.width, 640);
   EXPECT_TRUE(textIs(input, "\x02", 280, 240, BLACK, FACE)) << "Keyboard";
   EXPECT_TRUE(textIs(input, "\x03", 280, 260, BLACK, FACE)) << "Mouse";
@@ -317,6 +305,61 @@ TEST(MainScreenShot, SettingsOutsideTheirRangesAreShownAndSavedWithinThem) {
     EXPECT_LE(saved.rangeHigh[k], 127) << k;
   }
   EXPECT_STREQ(saved.chordLibraryPath, "c:\\vantor\\standard.crd");
+}
+
+// Panic on the MIDI ports: a note-off for every note of every channel, 6,144 bytes that take about
+// two seconds on each available port, one port after the other, under the busy pointer.
+TEST(MainScreenShot, PanicSendsEveryNoteOffToEachAvailableMidiPortUnderTheBusyPointer) {
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<std::string> ports;
+  };
+  const Case cases[] = {
+      {{"nogus"}, {"mpu", "sb"}},
+      {{"nogus", "nosb"}, {"mpu"}},
+      {{"nogus", "nompu"}, {"sb"}},
+      {{"nogus", "nosb", "nompu"}, {}},
+      {{"nosb", "nompu"}, {"gus"}},
+      // A forced card is used without a probe; one without its port word is not there.
+      {{"nogus", "sb", "220", "nompu"}, {"sb"}},
+      {{"nogus", "sb", "nompu"}, {}},
+      {{"nogus", "mpu", "nosb"}, {}},
+  };
+  std::vector<int> noteOffs;
+  for (int channel = 0; channel < 16; ++channel) {
+    for (int note = 0; note < 128; ++note) noteOffs.insert(noteOffs.end(), {0x80 | channel, note, 0});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    Session s;
+    std::string log = s.drive.root + "/midi.log";
+    // The pointer at screen line 450, display row 10; Panic starts at 2.1 s.
+    auto words = c.words;
+    words.insert(words.end(), {"--midi-log", log});
+    s.run("wait 2s\nmove 600 450\nwait 100ms\nkey p\nwait 1s\nshot " + s.shotPath("first.png") +
+              "\nwait 2s\nshot " + s.shotPath("second.png") + "\nwait 3s\nshot " + s.shotPath("after.png") +
+              "\nkey Esc\nwait 5s\n",
+          words);
+    ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+    auto bytes = e2e::readMidiLog(log);
+    std::vector<e2e::LoggedByte> panic;
+    for (const auto& b : bytes)
+      if (b.time_us > 2100000) panic.push_back(b);
+    ASSERT_EQ(panic.size(), noteOffs.size() * c.ports.size());
+    for (size_t p = 0; p < c.ports.size(); ++p) {
+      std::vector<e2e::LoggedByte> part(panic.begin() + static_cast<long>(p * noteOffs.size()),
+                                        panic.begin() + static_cast<long>((p + 1) * noteOffs.size()));
+      EXPECT_EQ(e2e::bytesOf(part, c.ports[p]), noteOffs) << c.ports[p];
+      double seconds = static_cast<double>(part.back().time_us - part.front().time_us) / 1e6;
+      EXPECT_GT(seconds, 1.95) << c.ports[p];
+      EXPECT_LT(seconds, 2.1) << c.ports[p];
+    }
+    // One second in, on the first port; three seconds in, on the second (or done with one port).
+    int secondShape = c.ports.size() == 2 ? 1 : 3;
+    EXPECT_TRUE(cursorAt(e2e::readShot(s.shotPath("first.png")), c.ports.empty() ? 3 : 1, 600, 10));
+    EXPECT_TRUE(cursorAt(e2e::readShot(s.shotPath("second.png")), secondShape, 600, 10));
+    EXPECT_TRUE(cursorAt(e2e::readShot(s.shotPath("after.png")), 3, 600, 10));
+  }
 }
 
 } // namespace

@@ -97,4 +97,22 @@ void writeFile(const std::string& path, const std::string& content) {
   out << content;
 }
 
+std::string crdFile(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& chords,
+                    const std::string& groupName) {
+  std::string f = "\x0D\x45\x54\x0E";
+  std::string name = groupName;
+  name.resize(20, '\0');
+  f += name;
+  f += static_cast<char>(chords.size());
+  for (const auto& [symbol, notes] : chords) {
+    std::string record = symbol;
+    record.resize(10, '\0');
+    record += static_cast<char>(notes.size());
+    std::string offsets(notes.begin(), notes.end());
+    offsets.resize(10, '\0');
+    f += record + offsets;
+  }
+  return f;
+}
+
 } // namespace e2e

@@ -1,6 +1,8 @@
 // Runs build/vantor as a user would and collects what it gives back.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -30,5 +32,9 @@ struct TempDrive {
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
 std::string dataDirectory();
+
+// A CRD file of one group: 25 bytes of header and 21 bytes for each (symbol, offsets) chord.
+std::string crdFile(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& chords,
+                    const std::string& groupName = "E2E chords");
 
 } // namespace e2e

@@ -5,19 +5,29 @@
 // With --clock fixed and virtual time a run repeats itself exactly, so a first run learns the
 // notes drawn (from its sequence line) and a second run with the same script answers them.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <sstream>
 
+#include "e2e/midi_log_reader.h"
 #include "e2e/run_vantor.h"
+#include "e2e/session.h"
 #include "shell/configuration.h"
 #include "sound/audio_measure.h"
 
 namespace {
 
+using e2e::crdFile;
+using e2e::readLine;
+using e2e::Recording;
+using e2e::Segment;
+using e2e::Session;
+using e2e::Shot;
+using e2e::noteHz;
+using e2e::pitchIn;
+using e2e::soundingSegments;
 using e2e::TempDrive;
 
 constexpr double TICK_MS = 65536.0 * 1000.0 / 1193182.0;
@@ -30,80 +40,6 @@ constexpr int STATUS_LINE = 210;
 constexpr int SEQUENCE_LINE = 340;
 constexpr int RESULT_LINE = 420;
 
-// --- Reading a screenshot ------------------------------------------------------------------------
-
-struct Shot {
-  int width = 0, height = 0;
-  std::vector<uint32_t> rgb; // 0x00RRGGBB
-  uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
-};
-
-Shot readShot(const std::string& path) {
-  Shot shot;
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return shot;
-  png.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr)) return shot;
-  shot.width = static_cast<int>(png.width);
-  shot.height = static_cast<int>(png.height);
-  for (size_t i = 0; i + 2 < bytes.size(); i += 3)
-    shot.rgb.push_back(static_cast<uint32_t>(bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2]));
-  return shot;
-}
-
-// The font of the built VANTOR.DAT: 256 glyphs of 16 rows.
-const std::string& font() {
-  static const std::string f = e2e::readFile(e2e::dataDirectory() + "/VANTOR.DAT").substr(0, 4096);
-  return f;
-}
-
-// The printable character whose glyph is exactly these rows, '?' for none, ' ' for a blank cell.
-char glyphFor(const uint8_t rows[16]) {
-  bool blank = true;
-  for (int r = 0; r < 16; ++r) blank &= rows[r] == 0;
-  if (blank) return ' ';
-  for (int c = 33; c < 127; ++c)
-    if (std::memcmp(font().data() + 16 * c, rows, 16) == 0) return static_cast<char>(c);
-  return '?';
-}
-
-// The text in colour `fg` of the 16 screen lines from `line` between columns x1 and x2, whatever
-// column it starts in: white on black between the meter panels for the training lines.
-std::string readLine(const Shot& shot, int line, uint32_t fg = 0xFFFFFF, int x1 = 72, int x2 = 568) {
-  auto on = [&](int x, int y) { return x <= x2 && shot.at(x, y) == fg; };
-  int first = -1, last = -1;
-  for (int x = x1; x <= x2; ++x) {
-    for (int r = 0; r < 16; ++r) {
-      if (on(x, line + r)) {
-        if (first < 0) first = x;
-        last = x;
-      }
-    }
-  }
-  if (first < 0) return "";
-  for (int shift = 0; shift < 8; ++shift) {
-    int x0 = first - shift;
-    if (x0 < 0) break;
-    std::string text;
-    bool clean = true;
-    for (int x = x0; x <= last && clean; x += 8) {
-      uint8_t rows[16];
-      for (int r = 0; r < 16; ++r) {
-        rows[r] = 0;
-        for (int j = 0; j < 8; ++j)
-          if (x + j < shot.width && on(x + j, line + r)) rows[r] |= static_cast<uint8_t>(0x80 >> j);
-      }
-      char c = glyphFor(rows);
-      clean = c != '?';
-      text += c;
-    }
-    if (clean) return text;
-  }
-  return "?";
-}
-
 // Rows of the meter's inner column `x` in `colour`.
 int meterRows(const Shot& shot, int x, uint32_t colour) {
   int n = 0;
@@ -112,62 +48,6 @@ int meterRows(const Shot& shot, int x, uint32_t colour) {
 }
 constexpr uint32_t GREEN = 0x00FF00, RED = 0xFF0000;
 constexpr int RIGHT_METER_X = 604, WRONG_METER_X = 35;
-
-// --- Reading the recording -------------------------------------------------------------------------
-
-struct Recording {
-  double rate = 0;
-  std::vector<double> mono;
-};
-
-Recording readWav(const std::string& path) {
-  std::string b = e2e::readFile(path);
-  Recording rec;
-  auto le32 = [&](size_t at) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
-                                 static_cast<uint8_t>(b[at + 2]) << 16 |
-                                 static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24);
-  };
-  for (size_t at = 12; at + 8 <= b.size();) {
-    std::string id = b.substr(at, 4);
-    uint32_t size = le32(at + 4);
-    if (id == "fmt ") rec.rate = le32(at + 12);
-    if (id == "data") {
-      std::vector<int16_t> samples(std::min<size_t>(size, b.size() - at - 8) / 2);
-      std::memcpy(samples.data(), b.data() + at + 8, samples.size() * 2);
-      rec.mono = testing_sound::toMono(samples);
-      break;
-    }
-    at += 8 + size + (size & 1);
-  }
-  return rec;
-}
-
-struct Segment {
-  double from_ms, to_ms;
-  double length() const { return to_ms - from_ms; }
-};
-
-// The stretches of sound, in 1 ms frames: a frame is sounding when its level passes a threshold.
-std::vector<Segment> soundingSegments(const Recording& rec, double threshold = 0.01) {
-  std::vector<double> env = testing_sound::envelope(rec.mono, rec.rate, 0.001);
-  std::vector<Segment> out;
-  for (size_t i = 0; i < env.size(); ++i) {
-    if (env[i] < threshold) continue;
-    if (!out.empty() && out.back().to_ms >= static_cast<double>(i) - 0.5) out.back().to_ms = i + 1.0;
-    else out.push_back({static_cast<double>(i), i + 1.0});
-  }
-  return out;
-}
-
-double noteHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
-
-// The frequency heard in the middle part of a segment, searched within 4 % of `expectedHz`.
-double pitchIn(const Recording& rec, const Segment& s, double expectedHz) {
-  double margin = s.length() * 0.2;
-  auto part = testing_sound::slice(rec.mono, rec.rate, (s.from_ms + margin) / 1000, (s.to_ms - margin) / 1000);
-  return testing_sound::strongestNear(part, rec.rate, expectedHz).frequency;
-}
 
 // --- Names and sessions --------------------------------------------------------------------------
 
@@ -197,36 +77,8 @@ const char* const INTERVAL_NAMES[13] = {
     "an Aug.6th/Minor 7th", "a Major 7th",   "One Octave",
 };
 
-struct Session {
-  TempDrive drive;
-  e2e::RunResult result;
-  std::map<std::string, Shot> shots;
-  Recording wav;
-
-  // Runs the script; `shot NAME` lines become screenshots kept by name.
-  void run(const std::string& script, std::vector<std::string> extra = {}) {
-    std::string text, line;
-    std::istringstream lines(script);
-    std::vector<std::string> names;
-    while (std::getline(lines, line)) {
-      if (line.rfind("shot ", 0) == 0) {
-        names.push_back(line.substr(5));
-        line = "shot " + drive.root + "/" + names.back() + ".png";
-      }
-      text += line + "\n";
-    }
-    e2e::writeFile(drive.root + "/script.txt", text);
-    auto words = drive.baseWords();
-    words.insert(words.end(), {"--script", drive.root + "/script.txt", "--record", drive.root + "/sound.wav"});
-    words.insert(words.end(), extra.begin(), extra.end());
-    result = e2e::runVantor(words);
-    for (const std::string& n : names) shots[n] = readShot(drive.root + "/" + n + ".png");
-    wav = readWav(drive.root + "/sound.wav");
-  }
-};
-
 // The speaker alone: its square wave starts and stops where the notes do.
-const std::vector<std::string> SPEAKER_ONLY = {"--opl", "none", "--gus", "none"};
+const std::vector<std::string> SPEAKER_ONLY = {"--opl", "none", "nosb", "nompu", "--gus", "none"};
 
 // The input-mode dialog: the "Keyboard" check box, then Enter.
 const std::string KEYBOARD_MODE = "key n\nwait 300ms\nclick 283 207\nwait 300ms\nkey Enter\nwait 300ms\n";
@@ -356,36 +208,39 @@ TEST(TrainingE2e, EscInTheDialogKeepsTheDelayButEnterThenPlaysNothing) {
   EXPECT_EQ(delay, 2.5f);
 }
 
-// A CRD file of one group: 25 bytes of header and 21 bytes for each chord.
-std::string crdFile(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& chords) {
-  std::string f = "\x0D\x45\x54\x0E";
-  std::string name = "E2E chords";
-  name.resize(20, '\0');
-  f += name;
-  f += static_cast<char>(chords.size());
-  for (const auto& [symbol, notes] : chords) {
-    std::string record = symbol;
-    record.resize(10, '\0');
-    record += static_cast<char>(notes.size());
-    std::string offsets(notes.begin(), notes.end());
-    offsets.resize(10, '\0');
-    f += record + offsets;
+// The roots named on a sequence line of maj7 chords in the range c5 to f5, "Sequence was:  Cmaj7
+// Emaj7 "; empty when the line is not of that form.
+std::vector<int> maj7Roots(const std::string& line) {
+  const std::string head = "Sequence was:  ";
+  if (line.compare(0, head.size(), head) != 0) return {};
+  std::istringstream words(line.substr(head.size()));
+  std::vector<int> roots;
+  static const char* const PITCHES[6] = {"C", "C#", "D", "D#", "E", "F"};
+  for (std::string w; words >> w;) {
+    if (w.size() <= 4 || w.substr(w.size() - 4) != "maj7") return {};
+    std::string pitch = w.substr(0, w.size() - 4);
+    int root = -1;
+    for (int p = 0; p < 6; ++p)
+      if (pitch == PITCHES[p]) root = 60 + p;
+    if (root < 0) return {};
+    roots.push_back(root);
   }
-  return f;
+  return roots;
 }
 
 // Chord training with three chords armed with Ok, then started with a right click.
 const std::string ARM_THREE_CHORDS = "key c\nwait 300ms\nkey n\ntype 3\nkey Enter\nwait 300ms\nkey Enter\n"
                                      "wait 500ms\nclick 320 200 right\nmove 600 470\n";
+// After the chords: the first chord named from the list, the rest of the answers Enter or Esc.
+const std::string ANSWER_THREE_CHORDS =
+    "wait 10s\nshot chord1\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\nshot interval1\nkey Esc\n"
+    "wait 300ms\nkey Enter\nwait 300ms\nkey Esc\nwait 1s\nshot end\nquit\n";
 
 TEST(TrainingE2e, SpeakerPlaysThreeChordsOfAOneChordLibraryBrokenAndEveryChordAnswerIsRight) {
   Session s;
   e2e::writeFile(s.drive.vantorDir() + "/STANDARD.CRD", crdFile({{"maj7", {0, 4, 7, 11}}}));
   // Three chords of four notes, (7 + 1) ticks each and 18 after every chord: about 8.3 s.
-  s.run("wait 2s\n" + ARM_THREE_CHORDS +
-            "wait 10s\nshot chord1\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\nshot interval1\nkey Esc\n"
-            "wait 300ms\nkey Enter\nwait 300ms\nkey Esc\nwait 1s\nshot end\nquit\n",
-        SPEAKER_ONLY);
+  s.run("wait 2s\n" + ARM_THREE_CHORDS + ANSWER_THREE_CHORDS, SPEAKER_ONLY);
   ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
   // The titles, black on the windows' faces: the chord list's window, then the "Mouse" window.
   EXPECT_EQ(readLine(s.shots["chord1"], 148 + 25 - 40, 0x000000, 250, 390), "1. chord was:");
@@ -393,22 +248,8 @@ TEST(TrainingE2e, SpeakerPlaysThreeChordsOfAOneChordLibraryBrokenAndEveryChordAn
             "Interval between 1. and 2. chord was:");
 
   std::string sequence = readLine(s.shots["end"], SEQUENCE_LINE);
-  const std::string head = "Sequence was:  ";
-  ASSERT_EQ(sequence.compare(0, head.size(), head), 0) << sequence;
-  std::istringstream words(sequence.substr(head.size()));
-  std::vector<int> roots;
-  static const char* const PITCHES[6] = {"C", "C#", "D", "D#", "E", "F"}; // the range c5 to f5
-  for (std::string w; words >> w;) {
-    ASSERT_GT(w.size(), 4u) << w;
-    ASSERT_EQ(w.substr(w.size() - 4), "maj7") << w;
-    std::string pitch = w.substr(0, w.size() - 4);
-    int root = -1;
-    for (int p = 0; p < 6; ++p)
-      if (pitch == PITCHES[p]) root = 60 + p;
-    ASSERT_GE(root, 60) << w;
-    roots.push_back(root);
-  }
-  ASSERT_EQ(roots.size(), 3u);
+  std::vector<int> roots = maj7Roots(sequence);
+  ASSERT_EQ(roots.size(), 3u) << sequence;
 
   std::vector<Segment> tones = soundingSegments(s.wav);
   ASSERT_EQ(tones.size(), 12u) << "every note of every chord on its own";
@@ -452,6 +293,127 @@ TEST(TrainingE2e, ALibraryOfOneEmptyChordShowsNoChords) {
   EXPECT_TRUE(soundingSegments(s.wav).empty());
   EXPECT_EQ(meterRows(s.shots["after"], RIGHT_METER_X, GREEN), 0);
   EXPECT_EQ(meterRows(s.shots["after"], WRONG_METER_X, RED), 0);
+}
+
+// --- On the MIDI ports -----------------------------------------------------------------------------
+
+struct MidiNote {
+  bool on;
+  int channel, note, velocity;
+  double tick; // the machine time of its first byte, in timer ticks
+};
+
+// The note-ons and note-offs of one port in the log, each from its three bytes.
+std::vector<MidiNote> notesOn(const std::vector<e2e::LoggedByte>& log, const std::string& port) {
+  std::vector<e2e::LoggedByte> bytes;
+  for (const auto& b : log)
+    if (b.port == port) bytes.push_back(b);
+  std::vector<MidiNote> notes;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    int kind = bytes[i].byte & 0xF0;
+    if (kind == 0xB0) i += 2;
+    else if (kind == 0xC0) i += 1;
+    else if ((kind == 0x80 || kind == 0x90) && i + 2 < bytes.size()) {
+      notes.push_back({kind == 0x90, bytes[i].byte & 15, bytes[i + 1].byte, bytes[i + 2].byte,
+                       static_cast<double>(bytes[i].time_us) / 1000.0 / TICK_MS});
+      i += 2;
+    }
+  }
+  return notes;
+}
+
+// How far past the last tick `tick` lies, in ticks.
+double pastTick(double tick) { return tick - std::floor(tick); }
+
+// The default timing of a tone or a block chord: 14 ticks on and 3 off, each wait ending on the
+// tick after its count (within a tenth of a tick); `nextOn` is the next sounding's start, if any.
+void expectDefaultTiming(double on, double off, const double* nextOn) {
+  EXPECT_GE(off - on, 14 - 0.1);
+  EXPECT_LE(off - on, 15 + 0.1);
+  EXPECT_LT(pastTick(off), 0.1);
+  if (!nextOn) return;
+  EXPECT_GE(*nextOn - off, 3 - 0.1);
+  EXPECT_LE(*nextOn - off, 4 + 0.1);
+  EXPECT_LT(pastTick(*nextOn), 0.1);
+}
+
+// Channel 4 (stored 3) and velocity 90 typed in, then the device's box in the output-device
+// dialog (device i at screen line 160 + 20 i).
+std::string chooseMidiDevice(int device) {
+  return "key m\ntype 4\nkey Enter\nwait 300ms\nkey v\ntype 90\nkey Enter\nwait 300ms\nkey o\nwait 500ms\n"
+         "click 229 " + std::to_string(164 + 20 * device) + "\nwait 300ms\nkey Esc\nwait 500ms\n";
+}
+
+struct MidiDeviceCase {
+  int device;
+  const char* port;
+  const char* otherPort;
+};
+const MidiDeviceCase MIDI_DEVICES[] = {{1, "mpu", "sb"}, {2, "sb", "mpu"}, {3, "gus", "mpu"}};
+
+TEST(TrainingE2e, IntervalNotesLeaveTheChosenMidiPortOnTheirTicks) {
+  for (const MidiDeviceCase& c : MIDI_DEVICES) {
+    SCOPED_TRACE(c.port);
+    Session s;
+    std::string log = s.drive.root + "/midi.log";
+    s.run("wait 2s\n" + chooseMidiDevice(c.device) + ARM_THREE_INTERVALS +
+              "key Esc\nwait 300ms\nkey Esc\nwait 300ms\nkey Esc\nwait 1s\nshot end\nquit\n",
+          {"--midi-log", log});
+    ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+    std::string sequence = readLine(s.shots["end"], SEQUENCE_LINE);
+    std::vector<int> drawn = sequenceNotes(sequence);
+    ASSERT_EQ(drawn.size(), 4u) << sequence;
+    auto bytes = e2e::readMidiLog(log);
+    EXPECT_TRUE(notesOn(bytes, c.otherPort).empty());
+    std::vector<MidiNote> notes = notesOn(bytes, c.port);
+    ASSERT_EQ(notes.size(), 8u);
+    for (size_t i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      const MidiNote &on = notes[2 * i], &off = notes[2 * i + 1];
+      EXPECT_TRUE(on.on);
+      EXPECT_FALSE(off.on);
+      EXPECT_EQ(on.channel, 3);
+      EXPECT_EQ(off.channel, 3);
+      EXPECT_EQ(on.note, drawn[i]);
+      EXPECT_EQ(off.note, drawn[i]);
+      EXPECT_EQ(on.velocity, 90);
+      EXPECT_EQ(off.velocity, 0);
+      expectDefaultTiming(on.tick, off.tick, i < 3 ? &notes[2 * i + 2].tick : nullptr);
+    }
+  }
+}
+
+TEST(TrainingE2e, ChordsSoundAsBlocksOnTheChosenMidiPort) {
+  for (const MidiDeviceCase& c : MIDI_DEVICES) {
+    SCOPED_TRACE(c.port);
+    Session s;
+    e2e::writeFile(s.drive.vantorDir() + "/STANDARD.CRD", crdFile({{"maj7", {0, 4, 7, 11}}}));
+    std::string log = s.drive.root + "/midi.log";
+    s.run("wait 2s\n" + chooseMidiDevice(c.device) + ARM_THREE_CHORDS + ANSWER_THREE_CHORDS, {"--midi-log", log});
+    ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+    std::string sequence = readLine(s.shots["end"], SEQUENCE_LINE);
+    std::vector<int> roots = maj7Roots(sequence);
+    ASSERT_EQ(roots.size(), 3u) << sequence;
+    auto bytes = e2e::readMidiLog(log);
+    EXPECT_TRUE(notesOn(bytes, c.otherPort).empty());
+    std::vector<MidiNote> notes = notesOn(bytes, c.port);
+    ASSERT_EQ(notes.size(), 24u);
+    const int offsets[4] = {0, 4, 7, 11};
+    for (int chord = 0; chord < 3; ++chord) {
+      SCOPED_TRACE(chord);
+      const MidiNote* block = &notes[8 * chord];
+      // All four note-ons at once, then after the on ticks all four note-offs, which pass the
+      // training velocity too.
+      for (int n = 0; n < 8; ++n) {
+        EXPECT_EQ(block[n].on, n < 4) << n;
+        EXPECT_EQ(block[n].channel, 3) << n;
+        EXPECT_EQ(block[n].note, roots[chord] + offsets[n % 4]) << n;
+        EXPECT_EQ(block[n].velocity, 90) << n;
+      }
+      EXPECT_LT(block[3].tick - block[0].tick, 0.1);
+      expectDefaultTiming(block[0].tick, block[4].tick, chord < 2 ? &block[8].tick : nullptr);
+    }
+  }
 }
 
 // --- The UltraSound's wave-table synthesizer -------------------------------------------------------

@@ -76,7 +76,7 @@ TEST_F(DosFilesTest, ErrorNumbersOfOpenAndCreate) {
       {"C:\\MUSIC\\NONE.CRD", 0x3D, 0, 2},     {"C:\\NOWHERE\\SONG.CRD", 0x3D, 0, 3},
       {"C:\\NOWHERE\\SONG.CRD", 0x3C, 0, 3},   {"C:\\MUSIC", 0x3D, 0, 5},
       {"C:\\MUSIC", 0x3C, 0, 5},               {"C:\\MUSIC\\SONG.CRD", 0x3D, 3, 0x0C},
-      {"Q:\\SONG.CRD", 0x3D, 0, 3},            {"C:\\MUSIC\\TOOLONGNAME.CRD", 0x3C, 0, 3},
+      {"Q:\\SONG.CRD", 0x3D, 0, 3},            {"C:\\MUSIC\\TOO.LONG.CRD", 0x3C, 0, 3},
       {"C:\\MUSIC\\*.CRD", 0x3D, 0, 3},        {"C:\\MUSIC\\A B.CRD", 0x3C, 0, 3},
       {"C:\\", 0x3C, 0, 3},
   };
@@ -151,6 +151,21 @@ TEST_F(DosFilesTest, NamesAreTheHostsEightThreeNamesWithoutRegardToCase) {
   // A new file gets the upper-case name DOS gives it.
   closeHandle(createHandle("C:\\new.crd"));
   EXPECT_TRUE(fs::exists(driveC / "NEW.CRD"));
+}
+
+// DOS cuts every part of a path it is given to 8.3; a long host name still stays out of sight.
+TEST_F(DosFilesTest, LongerNamesAreCutToEightAndThreeCharacters) {
+  driveC.write("LONGDIRE/STANDARD.CRD", "standard");
+  driveC.write("toolongname.txt", "hidden");
+  int h = createHandle("C:\\mylongname.crdx");
+  ASSERT_GE(h, 0);
+  writeHandle(h, "new");
+  closeHandle(h);
+  EXPECT_EQ(driveC.read("MYLONGNA.CRD"), "new");
+  EXPECT_EQ(readHandle(openHandle("C:\\LONGDIRECTORY\\STANDARDISED.CRDX", 0), 20), "standard");
+  EXPECT_FALSE(dosPath(0x3B00, "C:\\longdirectory").carry);
+  EXPECT_EQ(readHandle(openHandle("STANDARD.CRD", 0), 20), "standard");
+  EXPECT_EQ(openHandle("C:\\TOOLONGNAME.TXT", 0), -2);
 }
 
 // Each of these tries to reach the file outside the drive; none of them may read or write it.

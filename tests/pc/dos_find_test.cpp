@@ -95,6 +95,9 @@ TEST_F(DosFindTest, PatternsMatchAsTheElevenByteTemplate) {
       {"A.T*", {"A.T", "A.TXT"}},
       {"ABC.", {"ABC"}},
       {"NONE.*", {}},
+      {"ABCDEFGHIJ.TXTX", {}}, // cut to ABCDEFGH.TXT, as DOS cuts a name
+      {"*.CRDX", {"B.CRD"}},
+      {"ABC.TXTLONG", {"ABC.TXT"}},
   };
   for (const Case& c : cases) EXPECT_EQ(find(std::string("C:\\") + c.pattern, 0), c.names) << c.pattern;
   EXPECT_EQ(dosPath(0x4E00, "C:\\NOWHERE\\*.*", 0).ax, 3);

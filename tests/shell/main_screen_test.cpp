@@ -281,10 +281,14 @@ TEST_F(MainScreenTest, StartupKeepsAnAvailableDeviceAndSendsItTheBankAndProgram)
   const Case cases[] = {
       {"the FM synthesizer, kept", {.device = 4, .channel = 5, .velocity = 90, .program = 1}, {}, DEVICE_FM},
       {"the missing wave-table card's MIDI port", {.device = 3, .channel = 2, .velocity = 70, .program = 3}, {},
-       DEVICE_FM},
-      {"a device number above 5", {.device = 9, .channel = 15, .velocity = 1, .program = 0}, {}, DEVICE_FM},
+       DEVICE_MPU401},
+      {"a device number above 5", {.device = 9, .channel = 15, .velocity = 1, .program = 0}, {}, DEVICE_MPU401},
+      {"the MPU-401 switched off", {.device = 3, .channel = 4, .velocity = 60, .program = 2}, {"nompu"},
+       DEVICE_SB_MIDI},
       {"the FM synthesizer switched off", {.device = 4, .channel = 1, .velocity = 127, .program = 1}, {"noadlib"},
-       DEVICE_SPEAKER},
+       DEVICE_MPU401},
+      {"every card switched off", {.device = 4, .channel = 1, .velocity = 127, .program = 1},
+       {"noadlib", "nosb", "nompu"}, DEVICE_SPEAKER},
       {"a chord library that is gone", {.device = 4, .libraryPath = "c:\\songs\\gone.crd"}, {}, DEVICE_FM},
   };
   for (const Case& c : cases) {
@@ -374,7 +378,7 @@ TEST_F(MainScreenTest, PanicOnTheUltraSoundsMidiPortTakesAboutTwoSecondsUnderThe
   const uint8_t* cursorAt5s = nullptr;
   at(5.0, [&] { cursorAt5s = mouse.currentCursor; });
   keyAt(5.1, "Esc");
-  ASSERT_EQ(run(), 0);
+  ASSERT_EQ(run({"nompu", "nosb"}), 0);
   pc::midiCableRemoveSink(Cable::sink, &cable);
   ASSERT_EQ(cable.times.size(), 6144u);
   double took_s = static_cast<double>(cable.times.back() - cable.times.front()) / pc::NS_PER_S;

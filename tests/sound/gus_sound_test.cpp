@@ -60,6 +60,7 @@ protected:
     pc::mixerTakeCaptured();
   }
   void TearDown() override {
+    gusShutdown();
     registerSamples(nullptr, 0);
     deviceAvailable[DEVICE_GUS_MIDI] = deviceAvailable[DEVICE_GUS_WAVE] = 0;
     noteDrivers = NoteDrivers{};

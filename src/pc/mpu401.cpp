@@ -1,0 +1,83 @@
+// The MPU-401 on the port bus. Both status bits are worked out from stored times when the status
+// port is read: the interface is busy until the command it took is done or, in UART mode, until
+// the byte on the cable has left; an acknowledge waits at the data port from the moment the
+// command is done.
+#include "pc/mpu401.h"
+
+#include <cstddef>
+
+#include "pc/clock.h"
+#include "pc/midi_cable.h"
+#include "pc/ports.h"
+#include "pc/timed_bytes.h"
+
+namespace pc {
+
+namespace {
+
+// How long the interface's own processor takes over a command before it answers.
+constexpr TimeNs COMMAND_TIME_NS = 10 * NS_PER_US;
+constexpr uint8_t COMMAND_RESET = 0xFF;
+constexpr uint8_t COMMAND_UART_MODE = 0x3F;
+constexpr size_t INPUT_CAPACITY = 8;
+
+struct Mpu401 {
+  uint16_t basePort = 0;
+  bool uartMode = false;
+  TimeNs busyUntil_ns = 0;
+  TimedBytes<INPUT_CAPACITY> input;
+};
+
+Mpu401 g_mpu;
+
+uint8_t readStatus(TimeNs now) {
+  uint8_t status = 0;
+  if (now < g_mpu.busyUntil_ns) status |= MPU_STATUS_DRR;
+  if (!g_mpu.input.waiting(now)) status |= MPU_STATUS_DSR;
+  return status;
+}
+
+// Reset leaves UART mode from either mode; in UART mode every other command is ignored, and in
+// intelligent mode each command is acknowledged.
+void writeCommand(uint8_t command, TimeNs now) {
+  if (now < g_mpu.busyUntil_ns) return;
+  if (g_mpu.uartMode && command != COMMAND_RESET) return;
+  if (command == COMMAND_RESET) {
+    g_mpu.uartMode = false;
+    g_mpu.input.clear();
+  } else if (command == COMMAND_UART_MODE) {
+    g_mpu.uartMode = true;
+  }
+  g_mpu.busyUntil_ns = now + COMMAND_TIME_NS;
+  g_mpu.input.add(MPU_ACKNOWLEDGE, g_mpu.busyUntil_ns);
+}
+
+// A data byte while the interface is busy overruns it and is lost; in intelligent mode a data
+// byte would be a command's parameter, and no command taken here has one.
+void writeData(uint8_t value, TimeNs now) {
+  if (!g_mpu.uartMode || now < g_mpu.busyUntil_ns) return;
+  midiCableSend(MidiPort::Mpu, value, now);
+  g_mpu.busyUntil_ns = now + MIDI_BYTE_TIME_NS;
+}
+
+uint8_t readMpu(void*, uint16_t port) {
+  TimeNs now = machineTime();
+  return port == g_mpu.basePort ? g_mpu.input.take(now) : readStatus(now);
+}
+
+void writeMpu(void*, uint16_t port, uint8_t value) {
+  TimeNs now = machineTime();
+  if (port == g_mpu.basePort) writeData(value, now);
+  else writeCommand(value, now);
+}
+
+} // namespace
+
+void mpu401Init(uint16_t basePort) {
+  g_mpu = Mpu401{};
+  g_mpu.basePort = basePort;
+  claimPort(basePort, readMpu, writeMpu);
+  claimPort(static_cast<uint16_t>(basePort + 1), readMpu, writeMpu);
+}
+
+} // namespace pc
