@@ -1,7 +1,8 @@
-// The UltraSound at start-up as a user meets it: its detection line, the port it is used at and
-// the devices it makes available.
+// The UltraSound at start-up as a user meets it: its detection line, the port it is used at, the
+// devices it makes available, and the bank and program start-up sends its MIDI port.
 #include <gtest/gtest.h>
 
+#include "e2e/midi_log_reader.h"
 #include "e2e/run_vantor.h"
 
 namespace {
@@ -33,7 +34,7 @@ TEST(GusStartupE2e, TheCardIsFoundWhereItAnswersAndServesDevicesThreeAndFive) {
     TempDrive drive;
     e2e::writeFile(drive.root + "/script.txt", "wait 1s\nquit\n");
     auto words = drive.baseWords();
-    words.insert(words.end(), {"--script", drive.root + "/script.txt"});
+    words.insert(words.end(), {"--script", drive.root + "/script.txt", "--midi-log", drive.root + "/midi.log"});
     words.insert(words.end(), c.words.begin(), c.words.end());
     auto r = runVantor(words);
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
@@ -44,6 +45,10 @@ TEST(GusStartupE2e, TheCardIsFoundWhereItAnswersAndServesDevicesThreeAndFive) {
     ASSERT_FALSE(cfg.empty());
     // The first run's device 3 stays when the card serves it; otherwise start-up moves off it.
     EXPECT_EQ(cfg[0] == 3, c.available) << "device " << int(cfg[0]);
+    // Bank 0 as the LSB after an MSB of 0, then program 0: on the card's port when it serves device 3.
+    const std::vector<int> startBytes = {0xB0, 0, 0, 0xB0, 32, 0, 0xC0, 0};
+    EXPECT_EQ(e2e::bytesOf(e2e::readMidiLog(drive.root + "/midi.log"), "gus"),
+              c.available ? startBytes : std::vector<int>{});
   }
 }
 
