@@ -114,7 +114,10 @@ void cardHandler(Registers&) {
     while ((read8(0x8F) & 0xC0) != 0xC0) {
     }
   }
-  if (s & 0x80) read8(0x41);
+  if (s & 0x80) {
+    read8(0x41);
+    read8(0x49);
+  }
   if (s & 0x02) inPort8(BASE + 0x101);
   if (s & 0x01) outPort8(BASE + 0x100, 0xC0);
   if (s & 0x0C) {

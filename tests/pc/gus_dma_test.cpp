@@ -169,4 +169,48 @@ TEST_F(GusDma, TransferEndsWithoutInterruptAndNeedsItsChannel) {
   EXPECT_NE(peek(0x100 + 10), pc::arena()[0x20000 + 10]);
 }
 
+// Data out of the card: a DRAM read (41h bit 1) into PC memory, and sampling (49h), which with
+// nothing plugged in records the ADC's silence, 80h, or 00h with the top bit inverted.
+TEST_F(GusDma, ReadsAndSamplingBringDataIntoPcMemory) {
+  setLatches(0x2A, 0x41);
+  for (uint32_t i = 0; i < 64; ++i) poke(0x3000 + i, static_cast<uint8_t>(i * 3));
+  auto program = [](uint32_t physical, uint32_t n) {
+    const DmaPorts& d = DMA_PORTS[1];
+    outPort8(d.mask, 5);
+    outPort8(d.flipFlop, 0);
+    outPort8(d.address, static_cast<uint8_t>(physical));
+    outPort8(d.address, static_cast<uint8_t>(physical >> 8));
+    outPort8(d.page, static_cast<uint8_t>(physical >> 16));
+    outPort8(d.mode, 0x45); // single, write transfer (device to memory)
+    outPort8(d.flipFlop, 0);
+    outPort8(d.count, static_cast<uint8_t>(n - 1));
+    outPort8(d.count, static_cast<uint8_t>((n - 1) >> 8));
+    outPort8(d.mask, 1);
+  };
+  write16(0x42, 0x3000 >> 4);
+  write8(0x41, 0x23); // start, out of the card, interrupt at the end
+  program(0x21000, 64);
+  waitForDmaEnd();
+  for (uint32_t i = 0; i < 64; ++i) ASSERT_EQ(pc::arena()[0x21000 + i], static_cast<uint8_t>(i * 3)) << i;
+
+  struct Case {
+    uint8_t control;
+    uint8_t silence;
+  };
+  for (Case c : {Case{0x21, 0x80}, Case{0xA1, 0x00}}) {
+    std::fill(pc::arena() + 0x22000, pc::arena() + 0x22000 + 101, 0x55);
+    g_deliveries.clear();
+    write8(0x48, 48); // 9,878,400 / (16 x 50) = 12,348 Hz: 100 samples take about 8 ms
+    pc::TimeNs started = pc::machineTime();
+    write8(0x49, c.control);
+    program(0x22000, 100);
+    waitForDmaEnd();
+    EXPECT_NEAR(static_cast<double>(g_deliveries.back().time_ns - started), 100 * 1e9 / 12348, 20000);
+    EXPECT_EQ(pc::arena()[0x22000], c.silence);
+    EXPECT_EQ(pc::arena()[0x22000 + 99], c.silence);
+    EXPECT_EQ(pc::arena()[0x22000 + 100], 0x55);
+    EXPECT_EQ(read8(0x49) & 0x41, 0) << "stopped, and the interrupt was acknowledged";
+  }
+}
+
 } // namespace

@@ -74,12 +74,14 @@ TEST_F(MachineTest, GusVoiceLoopsOrStopsAtItsEnd) {
     const char* name;
     uint8_t control;
     bool stopsAtEnd;
-    bool turned;  // moving backwards after the end
+    bool turned;   // moving backwards after the end
+    bool rollover; // ramp control bit 2: raise the interrupt and go straight on
   };
   const Case cases[] = {
-      {"no loop: stops", 0x20, true, false},
-      {"loop", 0x28, false, false},
-      {"bidirectional loop", 0x38, false, true},
+      {"no loop: stops", 0x20, true, false, false},
+      {"loop", 0x28, false, false, false},
+      {"bidirectional loop", 0x38, false, true, false},
+      {"rollover, even with loop on", 0x28, false, false, true},
   };
   constexpr uint32_t START = 0x2000, END = 0x2000 + 4410; // 100 ms at one sample a frame
   for (const Case& c : cases) {
@@ -87,6 +89,7 @@ TEST_F(MachineTest, GusVoiceLoopsOrStopsAtItsEnd) {
     startCard(14);
     disableInterrupts();
     playVoice(0, START, END, 1024, c.control);
+    if (c.rollover) write8(0x0D, 0x07);
     pc::TimeNs started = pc::machineTime();
     pc::advanceTo(started + 99 * pc::NS_PER_MS);
     EXPECT_EQ(status() & 0x20, 0) << c.name;
@@ -101,6 +104,8 @@ TEST_F(MachineTest, GusVoiceLoopsOrStopsAtItsEnd) {
     uint32_t position = readPosition();
     if (c.stopsAtEnd) {
       EXPECT_EQ(position, END) << c.name;
+    } else if (c.rollover) {
+      EXPECT_NEAR(position, END + 44, 2) << c.name;
     } else if (c.turned) {
       EXPECT_NEAR(position, END - 44, 2) << c.name;
     } else {
