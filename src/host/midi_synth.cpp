@@ -9,7 +9,9 @@
 // [source]   the mixer source: render, silence, skip
 #include "host/midi_synth.h"
 
+#include <fcntl.h>
 #include <fluidsynth.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -95,6 +97,20 @@ bool failStart(std::string& error, const std::string& what) {
   g_synth.starting = false;
   stopMidiSynth();
   return false;
+}
+
+// A file FluidSynth's own loader refuses goes on to libinstpatch's, which reports through GLib
+// straight to stderr; the host says it in its own line instead. Nothing else runs yet.
+int loadSoundfont(const std::string& path) {
+  std::fflush(stderr);
+  int saved = ::dup(STDERR_FILENO);
+  int null = ::open("/dev/null", O_WRONLY);
+  if (saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+  int id = fluid_synth_sfload(g_synth.fluid, path.c_str(), 1);
+  if (saved >= 0 && null >= 0) ::dup2(saved, STDERR_FILENO);
+  if (null >= 0) ::close(null);
+  if (saved >= 0) ::close(saved);
+  return id;
 }
 
 void freeFluid() {
@@ -248,6 +264,10 @@ bool startMidiSynth(const std::string& soundfontPath, std::string& error) {
     return failStart(error, "no soundfont " + path +
                                 (soundfontPath.empty() ? " (install the Debian package timgm6mb-soundfont)" : ""));
   }
+  if (!fluid_is_soundfont(path.c_str())) {
+    g_synth.startError.clear();
+    return failStart(error, path + " is no SoundFont 2 file");
+  }
   uint32_t rate_hz = pc::mixerRate_hz();
   if (rate_hz > MAX_RATE_HZ) return failStart(error, "FluidSynth renders at most 96000 Hz");
   uintmax_t size_bytes = std::filesystem::file_size(path, ec);
@@ -264,8 +284,7 @@ bool startMidiSynth(const std::string& soundfontPath, std::string& error) {
   fluid_settings_setint(settings, "synth.dynamic-sample-loading", !ec && size_bytes > DYNAMIC_LOADING_FROM_BYTES);
   g_synth.fluid = new_fluid_synth(settings);
   if (!g_synth.fluid) return failStart(error, "FluidSynth cannot start");
-  if (fluid_synth_sfload(g_synth.fluid, path.c_str(), 1) == FLUID_FAILED)
-    return failStart(error, "cannot load soundfont " + path);
+  if (loadSoundfont(path) == FLUID_FAILED) return failStart(error, "cannot load soundfont " + path);
   g_synth.starting = false;
 
   pc::mixerAddSource(renderSynth, nullptr, synthSilent, skipSynth);

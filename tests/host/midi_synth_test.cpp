@@ -213,7 +213,7 @@ TEST_F(MidiSynthTest, SoundfontThatCannotLoadLeavesTheCableWorking) {
     const char* said;
   };
   const Case cases[] = {{"/nonexistent/piano.sf2", "no soundfont /nonexistent/piano.sf2"},
-                        {notSoundfont.string(), "cannot load soundfont"}};
+                        {notSoundfont.string(), "is no SoundFont 2 file"}};
   for (const Case& c : cases) {
     pc::buildMachine(testing_pc::virtualConfig());
     Recorded recorded;
