@@ -9,6 +9,7 @@
 // [source]   the mixer source: render, silence, skip
 #include "host/midi_synth.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <fluidsynth.h>
 #include <unistd.h>
@@ -91,6 +92,13 @@ void quietFluidLog() {
   fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
   fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
   fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+}
+
+// Debian's FluidSynth loads samples with OpenMP, whose pool would start a thread per core (each
+// spinning a while after the load) on the thread that asks first: this thread asks for one.
+void oneOpenMpThread() {
+  using SetThreads = void (*)(int);
+  if (auto set = reinterpret_cast<SetThreads>(::dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) set(1);
 }
 
 bool failStart(std::string& error, const std::string& what) {
@@ -261,6 +269,7 @@ bool startMidiSynth(const std::string& soundfontPath, std::string& error) {
   g_synth.starting = true;
   g_synth.startError.clear();
   quietFluidLog();
+  oneOpenMpThread();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
     return failStart(error, "no soundfont " + path +
