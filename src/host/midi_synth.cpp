@@ -216,7 +216,23 @@ void onCableByte(void*, pc::MidiPort port, uint8_t byte, pc::TimeNs time_ns) {
 
 // [source]
 
+// FluidSynth takes messages in at the start of a block of this many frames.
+constexpr size_t FLUID_BLOCK_FRAMES = 64;
+
+bool quietAndIdle() {
+  return g_synth.quietFrames >= QUIET_FRAMES_BEFORE_SILENT && fluid_synth_get_active_voice_count(g_synth.fluid) == 0;
+}
+
 void renderFrames(float* mix, size_t frames) {
+  // Nothing sounds: whole blocks are stepped over without FluidSynth, which keeps its blocks on
+  // the same frames, so an idle synthesizer costs nothing and a run still sounds the same.
+  if (quietAndIdle()) {
+    size_t skipped = frames / FLUID_BLOCK_FRAMES * FLUID_BLOCK_FRAMES;
+    g_synth.frame += skipped;
+    mix += 2 * skipped;
+    frames -= skipped;
+    if (frames == 0) return;
+  }
   if (g_synth.buffer.size() < 2 * frames) g_synth.buffer.resize(2 * frames);
   float* out = g_synth.buffer.data();
   fluid_synth_write_float(g_synth.fluid, static_cast<int>(frames), out, 0, 2, out, 1, 2);
@@ -246,8 +262,7 @@ void renderSynth(void*, float* mix, size_t frames) {
 // of a second: what follows is silence until the next message.
 bool synthSilent(void*) {
   if (!g_synth.fluid) return true;
-  return g_synth.pending.empty() && g_synth.quietFrames >= QUIET_FRAMES_BEFORE_SILENT &&
-         fluid_synth_get_active_voice_count(g_synth.fluid) == 0;
+  return g_synth.pending.empty() && quietAndIdle();
 }
 
 // Only a resting real-time mixer skips; FluidSynth's own block grid may then shift against the
