@@ -88,36 +88,33 @@ struct NoteCase {
 };
 const NoteCase NOTES[] = {{69, 440.0, 200 * pc::NS_PER_MS}, {60, 261.63, 300 * pc::NS_PER_MS + 7 * 20833}};
 
-// The sine's attack leaves its first few frames below one 16-bit step.
+// On the sine soundfont the attack leaves only the first few frames below one 16-bit step, and
+// zero crossings give the pitch; the GM piano's samples begin with a few milliseconds of near
+// silence of their own, and its harmonics want the autocorrelation.
 TEST_F(MidiSynthTest, NoteSoundsFromTheBlockOfItsFrameAtItsPitch) {
-  for (const NoteCase& c : NOTES) {
-    start(sinePath.string());
-    sendAt(c.at_ns, {0x90, c.note, 100});
-    std::vector<int16_t> sound = soundUntil(c.at_ns + 500 * pc::NS_PER_MS);
-    uint64_t block = nextBlock(pc::mixerFrameAt(c.at_ns));
-    size_t first = testing_pc::firstSound(sound);
-    EXPECT_GE(first, block) << int(c.note);
-    EXPECT_LT(first, block + 16) << int(c.note);
-    size_t from = first + 4800;
-    EXPECT_NEAR(testing_pc::measuredFrequency(sound, 48000, from, from + 9600), c.hz, c.hz * 0.002) << int(c.note);
-    host::stopMidiSynth();
-  }
-}
-
-// The GM piano's samples begin with a few milliseconds of near silence of their own.
-TEST_F(MidiSynthTest, GmPianoPlaysTheNoteAsked) {
-  if (!fs::exists(host::defaultSoundfontPath())) GTEST_SKIP() << "no GM soundfont: install timgm6mb-soundfont";
-  for (const NoteCase& c : NOTES) {
-    start("");
-    sendAt(c.at_ns, {0x90, c.note, 100});
-    std::vector<int16_t> sound = soundUntil(c.at_ns + 500 * pc::NS_PER_MS);
-    uint64_t block = nextBlock(pc::mixerFrameAt(c.at_ns));
-    size_t first = testing_pc::firstSound(sound);
-    EXPECT_GE(first, block) << int(c.note);
-    EXPECT_LT(first, block + 480) << int(c.note);
-    size_t from = block + 2400;
-    EXPECT_NEAR(autocorrelationPitch(sound, 48000, from, from + 4800), c.hz, c.hz * 0.01) << int(c.note);
-    host::stopMidiSynth();
+  struct Soundfont {
+    std::string path;
+    size_t onsetFrames;
+    bool harmonics;
+  };
+  std::vector<Soundfont> soundfonts = {{sinePath.string(), 16, false}};
+  if (fs::exists(host::defaultSoundfontPath())) soundfonts.push_back({"", 480, true});
+  for (const Soundfont& s : soundfonts) {
+    for (const NoteCase& c : NOTES) {
+      start(s.path);
+      sendAt(c.at_ns, {0x90, c.note, 100});
+      std::vector<int16_t> sound = soundUntil(c.at_ns + 500 * pc::NS_PER_MS);
+      uint64_t block = nextBlock(pc::mixerFrameAt(c.at_ns));
+      size_t first = testing_pc::firstSound(sound);
+      std::string what = (s.path.empty() ? "GM piano " : "sine ") + std::to_string(c.note);
+      EXPECT_GE(first, block) << what;
+      EXPECT_LT(first, block + s.onsetFrames) << what;
+      size_t from = block + 4800;
+      double hz = s.harmonics ? autocorrelationPitch(sound, 48000, from, from + 4800)
+                              : testing_pc::measuredFrequency(sound, 48000, from, from + 9600);
+      EXPECT_NEAR(hz, c.hz, c.hz * (s.harmonics ? 0.01 : 0.002)) << what;
+      host::stopMidiSynth();
+    }
   }
 }
 
