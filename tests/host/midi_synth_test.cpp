@@ -12,6 +12,7 @@
 #include "pc/mixer.h"
 #include "sine_soundfont.h"
 #include "pc/sound_measure.h"
+#include "sound/audio_measure.h"
 #include "test_machine.h"
 
 namespace {
@@ -29,33 +30,6 @@ void sendAt(pc::TimeNs at_ns, const Bytes& bytes) {
 std::vector<int16_t> soundUntil(pc::TimeNs until_ns) {
   pc::advanceTo(until_ns);
   return pc::mixerTakeCaptured();
-}
-
-// The pitch of the left channel in frames [from, to): the lag between 1 and 10 ms at which the
-// sound best matches itself, refined between neighbouring lags. Unlike zero crossings it holds
-// for a tone rich in harmonics.
-double autocorrelationPitch(const std::vector<int16_t>& stereo, uint32_t rate_hz, size_t from, size_t to) {
-  auto match = [&](size_t lag) {
-    double sum = 0, energy = 0;
-    for (size_t i = from; i + lag < to; ++i) {
-      double a = stereo[2 * i], b = stereo[2 * (i + lag)];
-      sum += a * b;
-      energy += 0.5 * (a * a + b * b);
-    }
-    return energy > 0 ? sum / energy : 0;
-  };
-  size_t lo = rate_hz / 1000, hi = rate_hz / 100;
-  std::vector<double> r(hi + 2);
-  double best = 0;
-  for (size_t lag = lo - 1; lag <= hi + 1; ++lag) best = std::max(best, r[lag] = match(lag));
-  // The first peak nearly as good as the best is the period; later ones are its multiples.
-  for (size_t lag = lo; lag <= hi; ++lag) {
-    if (r[lag] >= 0.95 * best && r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1]) {
-      double shift = 0.5 * (r[lag - 1] - r[lag + 1]) / (r[lag - 1] - 2 * r[lag] + r[lag + 1]);
-      return rate_hz / (lag + shift);
-    }
-  }
-  return 0;
 }
 
 uint64_t nextBlock(uint64_t frame) { return (frame + 63) / 64 * 64; }
@@ -90,7 +64,7 @@ const NoteCase NOTES[] = {{69, 440.0, 200 * pc::NS_PER_MS}, {60, 261.63, 300 * p
 
 // On the sine soundfont the attack leaves only the first few frames below one 16-bit step, and
 // zero crossings give the pitch; the GM piano's samples begin with a few milliseconds of near
-// silence of their own, and its harmonics want the autocorrelation.
+// silence of their own, and its harmonics want the strongest of them measured.
 TEST_F(MidiSynthTest, NoteSoundsFromTheBlockOfItsFrameAtItsPitch) {
   struct Soundfont {
     std::string path;
@@ -110,9 +84,12 @@ TEST_F(MidiSynthTest, NoteSoundsFromTheBlockOfItsFrameAtItsPitch) {
       EXPECT_GE(first, block) << what;
       EXPECT_LT(first, block + s.onsetFrames) << what;
       size_t from = block + 4800;
-      double hz = s.harmonics ? autocorrelationPitch(sound, 48000, from, from + 4800)
+      double hz = s.harmonics ? testing_sound::fundamentalNear(
+                                    testing_sound::slice(testing_sound::toMono(sound), 48000, from / 48000.0, from / 48000.0 + 0.2),
+                                    48000, c.hz)
+                                    .frequency
                               : testing_pc::measuredFrequency(sound, 48000, from, from + 9600);
-      EXPECT_NEAR(hz, c.hz, c.hz * (s.harmonics ? 0.01 : 0.002)) << what;
+      EXPECT_NEAR(hz, c.hz, c.hz * (s.harmonics ? 0.004 : 0.002)) << what;
       host::stopMidiSynth();
     }
   }
