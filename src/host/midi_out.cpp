@@ -7,7 +7,6 @@
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -26,12 +25,11 @@ constexpr const char* CLIENT_NAME = "Vantor";
 constexpr const char* PORT_NAME = "Vantor MIDI out";
 constexpr const char* MIDI_THROUGH = "Midi Through";
 constexpr auto PORT_CHECK_INTERVAL = std::chrono::seconds(1);
-constexpr int MIDI_PORTS = 3;
 
 struct MidiOut {
   std::unique_ptr<RtMidiOut> rtmidi;
   std::string portName;
-  std::array<MidiParser, MIDI_PORTS> parsers;
+  MidiPortParsers parsers;
   bool failed = false;
   std::chrono::steady_clock::time_point nextPortCheck;
 };

@@ -3,6 +3,7 @@
 // message (a data byte with no status, a message cut short by the next status byte, a stray F7h,
 // a SysEx too long to hold) is dropped without disturbing what follows.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -33,6 +34,10 @@ struct MidiParser {
   bool sysexTooLong = false;
   std::vector<uint8_t> sysex;
 };
+
+// One parser for each port of the MIDI cable (MPU-401, Sound Blaster, UltraSound): their streams
+// interleave on the cable, each with its own running status.
+using MidiPortParsers = std::array<MidiParser, 3>;
 
 // Takes the next byte of the stream; true when it completes a message, which is put in `message`.
 bool midiParse(MidiParser& parser, uint8_t byte, MidiMessage& message);

@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -44,13 +43,12 @@ constexpr double SYNTH_GAIN = 0.3;
 // FluidSynth's sample rate range.
 constexpr uint32_t MAX_RATE_HZ = 96000;
 // Output this far below one 16-bit step counts as nothing; the reverb's tail sinks below it and
-// then stays there.
+// then stays there. A tenth of a second of it at 48 kHz, with no voice left, is silence.
 constexpr float QUIET_LEVEL = 0.25f / 32768.0f;
 constexpr uint64_t QUIET_FRAMES_BEFORE_SILENT = 4800;
 
 constexpr uint8_t CC_BANK_SELECT_MSB = 0;
 constexpr uint8_t CC_BANK_SELECT_LSB = 32;
-constexpr int MIDI_PORTS = 3;
 
 struct PendingMessage {
   uint64_t frame;
@@ -62,7 +60,7 @@ struct Synth {
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* fluid = nullptr;
   std::string soundfont;
-  std::array<MidiParser, MIDI_PORTS> parsers;
+  MidiPortParsers parsers;
   // Messages stamped with a frame the mixer has not reached yet, in frame order.
   std::deque<PendingMessage> pending;
   uint64_t frame = 0; // the next frame the synth renders, on the mixer's timeline
