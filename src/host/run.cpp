@@ -70,8 +70,8 @@ int runHost(int argc, char** argv) {
   }
 
   pc::MachineConfig& m = options.machine;
-  if (!options.driveCGiven) m.drives['C'] = defaultDriveC();
   if (!checkOptionPaths(options, error)) return fail(error);
+  if (!options.driveCGiven) m.drives['C'] = defaultDriveC();
   if ((!options.driveCGiven || options.install) && !installDataFiles(m.drives['C'], options.install, error))
     return fail(error);
   reportDataFiles(m.drives['C']);
