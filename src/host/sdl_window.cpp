@@ -572,10 +572,12 @@ const pc::Frontend* openSdlWindow(const WindowSettings& settings, std::string& e
   // Only the displays the environment names are tried.
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (!driverAsked) SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? (display ? "wayland,x11" : "wayland") : "x11");
+  if (!driverAsked) SDL_SetHint(SDL_HINT_VIDEODRIVER, display ? (wayland ? "x11,wayland" : "x11") : "wayland");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("no display: cannot open ") + (wayland ? "WAYLAND_DISPLAY " : "DISPLAY ") +
-            (wayland ? wayland : display ? display : "") + " (" + SDL_GetError() + "); use --headless";
+    std::string what = driverAsked  ? std::string("SDL_VIDEODRIVER=") + std::getenv("SDL_VIDEODRIVER")
+                       : display    ? std::string("DISPLAY ") + display
+                                    : std::string("WAYLAND_DISPLAY ") + wayland;
+    error = "no display: cannot open " + what + " (" + SDL_GetError() + "); use --headless";
     return nullptr;
   }
   if (!driverAsked && isDisplaylessDriver(SDL_GetCurrentVideoDriver())) {
