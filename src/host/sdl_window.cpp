@@ -9,26 +9,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "host/icon_image.h"
+#include "host/x11_display.h"
 
 #include "pc/machine.h"
 #include "pc/mouse_driver.h"
 #include "pc/vga.h"
 
-#include <dlfcn.h>
 #include <poll.h>
 
-// Last: on X11 it brings Xlib, whose macros would break the headers above.
-#include <SDL_syswm.h>
-#undef None
-#undef Bool
-#undef Status
-#undef True
-#undef False
 
 namespace host {
 
@@ -325,70 +317,15 @@ void setWindowIcon(const std::string& dataPath) {
   SDL_FreeSurface(surface);
 }
 
-// Xlib, as SDL loaded it: its functions are taken from the library already in the process.
-void* xlibFunction(const char* name) {
-  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-  return xlib ? dlsym(xlib, name) : nullptr;
-}
-
 // The display's connection is gone: nothing of SDL's video is called again, and the program is
 // asked to end as when its window is closed.
-void onDisplayLost(Display*, void*) {
+void onDisplayLost() {
   if (!g_window.lost) std::fprintf(stderr, "vantor: the display's connection was lost; ending as if the window were closed\n");
   g_window.lost = true;
   pc::requestClose();
 }
-int quietIoError(Display*) { return 0; }
 
-struct X11Link {
-  Display* display = nullptr;
-  int fd = -1;
-};
-
-X11Link x11LinkOf(SDL_Window* window) {
-  X11Link link;
-#if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
-    link.display = info.info.x11.display;
-    link.fd = ConnectionNumber(link.display);
-  }
-#else
-  (void)window;
-#endif
-  return link;
-}
-
-// Xlib ends the process when the connection breaks, unless an exit handler takes over.
-void watchForLostDisplay(Display* display) {
-  using ExitHandler = void (*)(Display*, void*);
-  auto setExitHandler = reinterpret_cast<void (*)(Display*, ExitHandler, void*)>(xlibFunction("XSetIOErrorExitHandler"));
-  auto setIoErrorHandler = reinterpret_cast<void* (*)(int (*)(Display*))>(xlibFunction("XSetIOErrorHandler"));
-  if (!setExitHandler || !setIoErrorHandler) return;
-  setIoErrorHandler(quietIoError);
-  setExitHandler(display, onDisplayLost, nullptr);
-}
-
-// A GPU scales the screen for nothing; a software GL (llvmpipe, softpipe) costs a hundred MB and
-// dozens of threads for what SDL's window surface does with two.
-bool hasGpuRendering(Display* x11) {
-  const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
-  if (software && *software && std::strcmp(software, "0") != 0) return false;
-  bool renderNode = false;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
-    renderNode = renderNode || entry.path().filename().string().rfind("renderD", 0) == 0;
-  if (!renderNode) return false;
-  if (!x11) return true;
-  // An X server without direct rendering (Xvfb, Xvnc, a remote display) leaves GL to software.
-  auto queryExtension = reinterpret_cast<int (*)(Display*, const char*, int*, int*, int*)>(xlibFunction("XQueryExtension"));
-  int opcode, event, error;
-  return queryExtension &&
-         (queryExtension(x11, "DRI3", &opcode, &event, &error) || queryExtension(x11, "DRI2", &opcode, &event, &error));
-}
-
-SDL_Renderer* createRenderer(Display* x11) {
+SDL_Renderer* createRenderer(const X11Link& x11) {
   // A renderer named in SDL_RENDER_DRIVER is the user's choice.
   if (std::getenv("SDL_RENDER_DRIVER")) return SDL_CreateRenderer(g_window.window, -1, 0);
   if (hasGpuRendering(x11)) {
@@ -596,7 +533,7 @@ const pc::Frontend* openSdlWindow(const WindowSettings& settings, std::string& e
   g_window.window = SDL_CreateWindow("Vantor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale, flags);
   X11Link x11 = g_window.window ? x11LinkOf(g_window.window) : X11Link{};
-  if (g_window.window) g_window.renderer = createRenderer(x11.display);
+  if (g_window.window) g_window.renderer = createRenderer(x11);
   if (g_window.renderer)
     g_window.texture = SDL_CreateTexture(g_window.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                          SCREEN_WIDTH, SCREEN_HEIGHT);
@@ -615,7 +552,7 @@ const pc::Frontend* openSdlWindow(const WindowSettings& settings, std::string& e
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
   g_window.eventFd = x11.fd;
-  if (x11.display) watchForLostDisplay(x11.display);
+  watchForLostDisplay(x11, onDisplayLost);
   pc::vgaWatchRetrace(true);
   return &SDL_FRONTEND;
 }
