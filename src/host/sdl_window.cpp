@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -319,10 +320,29 @@ void setWindowIcon(const std::string& dataPath) {
 
 // The display's connection is gone: nothing of SDL's video is called again, and the program is
 // asked to end as when its window is closed.
+// SDL goes on with a broken connection after Xlib reports it, and crashes on what its next calls
+// return; a front-end call under way is left from here instead.
+std::jmp_buf g_leaveSdl;
+bool g_inSdl = false;
+
 void onDisplayLost() {
   if (!g_window.lost) std::fprintf(stderr, "vantor: the display's connection was lost; ending as if the window were closed\n");
   g_window.lost = true;
   pc::requestClose();
+  if (g_inSdl) std::longjmp(g_leaveSdl, 1);
+}
+
+// Runs one front-end call so that a broken connection ends it at once. Nothing between here and
+// Xlib owns anything that needs unwinding: the window's state is plain records.
+template <typename Call>
+void leavingOnLostDisplay(Call call) {
+  if (setjmp(g_leaveSdl) != 0) {
+    g_inSdl = false;
+    return;
+  }
+  g_inSdl = true;
+  call();
+  g_inSdl = false;
 }
 
 SDL_Renderer* createRenderer(const X11Link& x11) {
@@ -477,7 +497,11 @@ void idleWait(pc::TimeNs max_ns) {
   g_window.justWaited = true;
 }
 
-const pc::Frontend SDL_FRONTEND = {"sdl", pollEvents, idleWait, frameDue};
+void pollEventsOnce() { leavingOnLostDisplay(pollEvents); }
+void idleWaitOnce(pc::TimeNs max_ns) { leavingOnLostDisplay([max_ns] { idleWait(max_ns); }); }
+void frameDueOnce() { leavingOnLostDisplay(frameDue); }
+
+const pc::Frontend SDL_FRONTEND = {"sdl", pollEventsOnce, idleWaitOnce, frameDueOnce};
 
 void destroyWindow() {
   if (g_window.texture) SDL_DestroyTexture(g_window.texture);

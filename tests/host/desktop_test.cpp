@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -299,9 +300,39 @@ TEST(WindowIcon, IsTheProgramsIconAsTheMainScreenDrawsIt) {
   EXPECT_FALSE(host::readIconBytes(drive.root + "/short.dat", icon, error));
 }
 
-// On X servers of our own with a laptop's and an old monitor's screen: the window, its frame
-// included, lies on the screen whole and is as large as fits; it has the icon; and when the
-// server goes away the program ends as when its window is closed.
+// An X client running beside the test for as long as the object lives.
+struct Companion {
+  pid_t pid = -1;
+  explicit Companion(const std::string& command) {
+    std::string c = "exec " + command + " >/dev/null 2>&1";
+    char sh[] = "/bin/sh", dashC[] = "-c";
+    char* argv[] = {sh, dashC, c.data(), nullptr};
+    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0) pid = -1;
+  }
+  ~Companion() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+// The numbers of an X property as xprop prints them ("NAME(CARDINAL) = 1, 1, 20, 5").
+std::vector<int> propertyNumbers(const std::string& command) {
+  std::string text = shellOutput(command);
+  std::vector<int> numbers;
+  size_t eq = text.find(" = ");
+  if (eq == std::string::npos) return numbers;
+  std::string list = text.substr(eq + 3);
+  const std::regex number("-?[0-9]+");
+  for (std::sregex_iterator it(list.begin(), list.end(), number), end; it != end; ++it)
+    numbers.push_back(std::stoi(it->str()));
+  return numbers;
+}
+
+// On X servers of our own with a laptop's and an old monitor's screen, bare or with a window
+// manager's decorations: the window, its frame included, lies on the screen whole and is as large
+// as fits; it has the icon; and when the server goes away the program ends as when its window is
+// closed.
 TEST(WindowOnScreen, FitsSmallScreensAndALostDisplayEndsTheProgramAsClosingDoes) {
   if (!haveCommand("Xvfb") || !haveCommand("xdotool") || !haveCommand("xwininfo") || !haveCommand("xprop"))
     GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and xprop (Debian packages xvfb, xdotool, x11-utils)";
@@ -311,40 +342,71 @@ TEST(WindowOnScreen, FitsSmallScreensAndALostDisplayEndsTheProgramAsClosingDoes)
   struct Case {
     const char* screen;
     int screenWidth, screenHeight;
+    bool windowManager;
     std::vector<std::string> options;
-    int width, height;
+    int width, height; // 0: the largest that fits beside the decorations
   };
   const Case cases[] = {
-      {"1366x768x24", 1366, 768, {}, 964, 723},
-      {"1024x768x24", 1024, 768, {}, 964, 723},
-      {"1920x1200x24", 1920, 1200, {}, 1280, 960},
-      {"1024x768x24", 1024, 768, {"--scale", "1"}, 640, 480},
+      {"1366x768x24", 1366, 768, false, {}, 964, 723},
+      {"1024x768x24", 1024, 768, false, {}, 964, 723},
+      {"1920x1200x24", 1920, 1200, false, {}, 1280, 960},
+      {"1024x768x24", 1024, 768, false, {"--scale", "1"}, 640, 480},
+      {"1366x768x24", 1366, 768, true, {}, 0, 0},
+      {"1024x768x24", 1024, 768, true, {}, 0, 0},
   };
   for (const Case& c : cases) {
+    if (c.windowManager && !haveCommand("openbox")) {
+      ADD_FAILURE() << "needs openbox (Debian package openbox) for the decorated cases";
+      continue;
+    }
     VirtualDisplay x(c.screen);
     ASSERT_FALSE(x.name.empty()) << "Xvfb did not start";
     EnvironmentChange display("DISPLAY", x.name.c_str());
+    std::optional<Companion> windowManager;
+    if (c.windowManager) {
+      windowManager.emplace("openbox");
+      for (int i = 0; i < 100 && shellOutput("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id #") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     e2e::TempDrive drive;
     RunningVantor vantor(drive, c.options);
     ASSERT_TRUE(vantor.mainScreenUp()) << e2e::readFile(vantor.errPath);
     std::string window = shellOutput("xdotool search --sync --onlyvisible --name '^Vantor$' | head -n 1");
     ASSERT_FALSE(window.empty());
     window.pop_back();
-    std::string info = shellOutput("xwininfo -id " + window);
-    std::smatch m;
-    auto field = [&](const char* name) {
-      return std::regex_search(info, m, std::regex(std::string(name) + ":\\s+(-?[0-9]+)")) ? std::stoi(m[1]) : -1;
-    };
-    int left = field("Absolute upper-left X"), top = field("Absolute upper-left Y");
-    int width = field("Width"), height = field("Height");
-    EXPECT_EQ(width, c.width) << c.screen;
-    EXPECT_EQ(height, c.height) << c.screen;
-    EXPECT_GE(left, 0) << c.screen;
-    EXPECT_GE(top, 0) << c.screen;
-    EXPECT_LE(left + width, c.screenWidth) << c.screen;
-    EXPECT_LE(top + height, c.screenHeight) << c.screen;
+    // Left, right, top, bottom (none without a window manager), and the window's place and size;
+    // with decorations the window is fitted again once they are known, so those are read until
+    // they settle on the expected size (five seconds at most).
+    std::vector<int> frame = {0, 0, 0, 0};
+    int left = -1, top = -1, width = -1, height = -1;
+    host::WindowSize expected{c.width, c.height};
+    for (int i = 0; i < 50; ++i) {
+      if (c.windowManager) {
+        frame = propertyNumbers("xprop -id " + window + " _NET_FRAME_EXTENTS");
+        if (frame.size() != 4) frame = {0, 0, 0, 0};
+        expected = host::fittingWindowSize(c.screenWidth - frame[0] - frame[1], c.screenHeight - frame[2] - frame[3]);
+      }
+      std::string info = shellOutput("xwininfo -id " + window);
+      std::smatch m;
+      auto field = [&](const char* name) {
+        return std::regex_search(info, m, std::regex(std::string(name) + ":\\s+(-?[0-9]+)")) ? std::stoi(m[1]) : -1;
+      };
+      left = field("Absolute upper-left X");
+      top = field("Absolute upper-left Y");
+      width = field("Width");
+      height = field("Height");
+      if (width == expected.width && height == expected.height && (frame[2] > 0) == c.windowManager) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(width, expected.width) << c.screen;
+    EXPECT_EQ(height, expected.height) << c.screen;
+    EXPECT_GE(left - frame[0], 0) << c.screen;
+    EXPECT_GE(top - frame[2], 0) << c.screen << ": the title bar is on the screen";
+    EXPECT_LE(left + width + frame[1], c.screenWidth) << c.screen;
+    EXPECT_LE(top + height + frame[3], c.screenHeight) << c.screen;
     EXPECT_NE(shellOutput("xprop -id " + window + " _NET_WM_ICON").find("Icon (64 x 64)"), std::string::npos);
 
+    windowManager.reset();
     kill(x.pid, SIGKILL);
     waitpid(x.pid, nullptr, 0);
     x.pid = -1;
