@@ -581,6 +581,11 @@ const pc::Frontend* openSdlWindow(const WindowSettings& settings, std::string& e
   return &SDL_FRONTEND;
 }
 
+const char* sdlRendererName() {
+  SDL_RendererInfo info;
+  return g_window.renderer && SDL_GetRendererInfo(g_window.renderer, &info) == 0 ? info.name : "";
+}
+
 bool sdlWindowFullscreen() {
   return g_window.window && !g_window.lost &&
          (SDL_GetWindowFlags(g_window.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;

@@ -30,6 +30,8 @@ WindowSize fittingWindowSize(int width, int height);
 // dummy drivers count as none unless SDL_VIDEODRIVER asks for them).
 const pc::Frontend* openSdlWindow(const WindowSettings& settings, std::string& error);
 void closeSdlWindow();
+// The name of the SDL renderer the window draws with ("software" without a GPU), "" with none.
+const char* sdlRendererName();
 // Whether the window is full screen (--fullscreen, toggled by Alt+Enter).
 bool sdlWindowFullscreen();
 

@@ -377,6 +377,8 @@ protected:
     std::string frontendError;
   const pc::Frontend* frontend = host::openFrontend(options, frontendError);
     ASSERT_STREQ(frontend->name, "sdl");
+    // Xvfb has no direct rendering: GL there would be llvmpipe, a hundred MB for the same picture.
+    EXPECT_STREQ(host::sdlRendererName(), "software");
     pc::setFrontend(frontend);
     startGraphicsAndPointer();
   }
