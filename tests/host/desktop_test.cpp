@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,7 +126,9 @@ TEST(HostDisplay, WithoutADisplayOrHeadlessTheRunEndsWithOneLine) {
   e2e::TempDrive drive;
   e2e::RunResult r = e2e::runVantor({"--drive", drive.driveOption()});
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_TRUE(std::regex_match(r.err, std::regex("vantor: no display: [^\n]*; use --headless\n"))) << r.err;
+  EXPECT_EQ(r.err.rfind("vantor: no display: ", 0), 0u) << r.err;
+  EXPECT_TRUE(r.err.ends_with("; use --headless\n")) << r.err;
+  EXPECT_EQ(lineCount(r.err), 1) << r.err;
   EXPECT_EQ(r.out, "");
 }
 
@@ -322,11 +323,19 @@ std::vector<int> propertyNumbers(const std::string& command) {
   std::vector<int> numbers;
   size_t eq = text.find(" = ");
   if (eq == std::string::npos) return numbers;
-  std::string list = text.substr(eq + 3);
-  const std::regex number("-?[0-9]+");
-  for (std::sregex_iterator it(list.begin(), list.end(), number), end; it != end; ++it)
-    numbers.push_back(std::stoi(it->str()));
+  const char* p = text.c_str() + eq + 3;
+  for (char* end = nullptr;; p = end + (*end == ',' ? 1 : 0)) {
+    long n = std::strtol(p, &end, 10);
+    if (end == p) break;
+    numbers.push_back(static_cast<int>(n));
+  }
   return numbers;
+}
+
+// A number xwininfo prints after "NAME:", -1 if there is none.
+int windowInfoField(const std::string& info, const std::string& name) {
+  size_t at = info.find(name + ":");
+  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + name.size() + 1);
 }
 
 // On X servers of our own with a laptop's and an old monitor's screen, bare or with a window
@@ -387,14 +396,10 @@ TEST(WindowOnScreen, FitsSmallScreensAndALostDisplayEndsTheProgramAsClosingDoes)
         expected = host::fittingWindowSize(c.screenWidth - frame[0] - frame[1], c.screenHeight - frame[2] - frame[3]);
       }
       std::string info = shellOutput("xwininfo -id " + window);
-      std::smatch m;
-      auto field = [&](const char* name) {
-        return std::regex_search(info, m, std::regex(std::string(name) + ":\\s+(-?[0-9]+)")) ? std::stoi(m[1]) : -1;
-      };
-      left = field("Absolute upper-left X");
-      top = field("Absolute upper-left Y");
-      width = field("Width");
-      height = field("Height");
+      left = windowInfoField(info, "Absolute upper-left X");
+      top = windowInfoField(info, "Absolute upper-left Y");
+      width = windowInfoField(info, "Width");
+      height = windowInfoField(info, "Height");
       if (width == expected.width && height == expected.height && (frame[2] > 0) == c.windowManager) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
