@@ -58,7 +58,7 @@ measure() {
     echo "$label: no main-screen frame seen"
   fi
   if grep -q "no sound" "$drive/stderr"; then echo "$label: no audio device (the mixer's long period applies)"; fi
-  if grep -q "running headless" "$drive/stderr"; then echo "$label: the window could not open; this run was headless"; fi
+  if grep -q "no display" "$drive/stderr"; then echo "$label: the window could not open: $(cat "$drive/stderr")"; fi
   rm -rf "$drive"
 }
 

@@ -1,5 +1,6 @@
 #include "host/run.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,6 +8,8 @@
 #include "host/data_files.h"
 #include "host/frontends.h"
 #include "host/midi_log.h"
+#include "host/midi_out.h"
+#include "host/midi_synth.h"
 #include "host/options.h"
 #include "host/script.h"
 #include "host/sdl_audio.h"
@@ -21,14 +24,56 @@ namespace host {
 
 namespace {
 
-constexpr int EXIT_BAD_OPTION = 2;
 constexpr int EXIT_TIMEOUT = 124;
 
 void onTimeout(void*) { throw pc::ProgramExit{EXIT_TIMEOUT}; }
 
+// Where the MIDI ports' bytes go, as --midi says (already checked by the option parser). A sink
+// that cannot start is said once; the ports work on and their bytes reach the MIDI log.
+void plugMidiSink(const std::string& choice) {
+  std::string error;
+  if (choice == "none") return;
+  if (choice.rfind("out", 0) == 0) {
+    if (!startMidiOut(choice.size() > 4 ? choice.substr(4) : "", error))
+      std::fprintf(stderr, "vantor: no MIDI out: %s; MIDI goes nowhere\n", error.c_str());
+    return;
+  }
+  if (!startMidiSynth(choice.size() > 6 ? choice.substr(6) : "", error))
+    std::fprintf(stderr, "vantor: no built-in synthesizer: %s; MIDI goes nowhere\n", error.c_str());
+}
+
+void unplugMidiSinks() {
+  stopMidiSynth();
+  stopMidiOut();
+}
+
 int fail(const std::string& message) {
   std::fprintf(stderr, "vantor: %s\n", message.c_str());
-  return EXIT_BAD_OPTION;
+  return EXIT_USAGE;
+}
+
+// Ctrl+C, kill and a closed terminal press the power button, so the program saves its settings
+// on its way out; a second one, when the program does not listen, ends the process at once.
+void onEndSignal(int) { pc::requestClose(); }
+
+void pressPowerButtonOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = onEndSignal;
+  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+// Says what drive C: lacks or holds damaged, and that --install mends it.
+void reportDataFiles(const std::string& driveC) {
+  DataFileCheck check = checkDataFiles(driveC);
+  std::string where = driveC + "/VANTOR";
+  if (!check.missing.empty())
+    std::fprintf(stderr, "vantor: C:\\VANTOR (%s) lacks %s; --install puts them there\n", where.c_str(),
+                 joinNames(check.missing).c_str());
+  if (!check.damaged.empty())
+    std::fprintf(stderr, "vantor: C:\\VANTOR (%s) holds %s that the program cannot use; --install restores them\n",
+                 where.c_str(), joinNames(check.damaged).c_str());
 }
 
 } // namespace
@@ -45,24 +90,34 @@ int runHost(int argc, char** argv) {
     std::printf("vantor %s\n", VANTOR_VERSION);
     return 0;
   }
+  if (options.listMidi) return printMidiOutPorts();
 
   pc::MachineConfig& m = options.machine;
-  if (!options.driveCGiven) {
-    m.drives['C'] = defaultDriveC();
-    if (!installDataFiles(m.drives['C'], error)) return fail(error);
-  } else if (options.install) {
-    if (!installDataFiles(m.drives['C'], error)) return fail(error);
-  }
+  if (!checkOptionPaths(options, error)) return fail(error);
+  if (!options.driveCGiven) m.drives['C'] = defaultDriveC();
+  if ((!options.driveCGiven || options.install) && !installDataFiles(m.drives['C'], options.install, error))
+    return fail(error);
+  reportDataFiles(m.drives['C']);
 
   Script script;
   if (!options.scriptPath.empty() && !loadScript(options.scriptPath, script, error)) return fail(error);
 
   pc::buildMachine(m);
+  plugMidiSink(m.midiSink);
   traceStartupWhenAsked();
-  if (!m.recordPath.empty() && !startRecording(m.recordPath, error)) return fail(error);
-  if (!m.midiLogPath.empty() && !startMidiLog(m.midiLogPath, error)) return fail(error);
-  const pc::Frontend* frontend = openFrontend(options);
+  const pc::Frontend* frontend = openFrontend(options, error);
+  if (!frontend) {
+    pc::shutdownMachine();
+    return fail(error);
+  }
+  if ((!m.recordPath.empty() && !startRecording(m.recordPath, error)) ||
+      (!m.midiLogPath.empty() && !startMidiLog(m.midiLogPath, error))) {
+    closeFrontend();
+    pc::shutdownMachine();
+    return fail(error);
+  }
   pc::setFrontend(frontend);
+  pressPowerButtonOnSignals();
   openAudio(options);
   if (!options.scriptPath.empty()) startScript(script);
   if (options.timeout_s > 0)
@@ -82,6 +137,7 @@ int runHost(int argc, char** argv) {
   }
   std::fflush(stdout);
   pc::shutdownMachine();
+  unplugMidiSinks();
   closeAudio();
   closeFrontend();
   pc::setFrontend(nullptr);

@@ -14,6 +14,7 @@
 #include "e2e/midi_log_reader.h"
 #include "e2e/run_vantor.h"
 #include "e2e/session.h"
+#include "host/sine_soundfont.h"
 #include "shell/configuration.h"
 #include "sound/audio_measure.h"
 
@@ -412,6 +413,44 @@ TEST(TrainingE2e, ChordsSoundAsBlocksOnTheChosenMidiPort) {
       }
       EXPECT_LT(block[3].tick - block[0].tick, 0.1);
       expectDefaultTiming(block[0].tick, block[4].tick, chord < 2 ? &block[8].tick : nullptr);
+    }
+  }
+}
+
+// Through the built-in synthesizer an exercise on the MPU-401 is heard at the notes of its sequence
+// line, with the instrument of the chosen program: the test soundfont's program 1 sounds an octave up.
+TEST(TrainingE2e, TheBuiltInSynthesizerPlaysTheIntervalsOfTheMpuPortWithTheChosenProgram) {
+  struct Case {
+    bool sineSoundfont;
+    const char* program;
+    double pitchFactor;
+  };
+  const Case cases[] = {{false, "0", 1.0}, {true, "0", 1.0}, {true, "1", 2.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.sineSoundfont ? "sine" : "default") << " program " << c.program);
+    Session s;
+    std::vector<std::string> extra;
+    if (c.sineSoundfont) {
+      std::string sf2 = s.drive.root + "/sine.sf2";
+      testing_host::writeSineSoundfont(sf2);
+      extra = {"--midi", "synth=" + sf2};
+    }
+    s.run("wait 2s\n" + chooseMidiDevice(1) + "key g\ntype " + c.program + "\nkey Enter\nwait 500ms\n" +
+              ARM_THREE_INTERVALS + "key Esc\nwait 300ms\nkey Esc\nwait 300ms\nkey Esc\nwait 1s\nshot end\nquit\n",
+          extra);
+    ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+    std::vector<int> drawn = sequenceNotes(readLine(s.shots["end"], SEQUENCE_LINE));
+    ASSERT_EQ(drawn.size(), 4u);
+    // A struck piano decays below the sounding threshold before its note-off, so each note is
+    // measured over the stretch of its ticks after the training's start, found from the first tone.
+    std::vector<Segment> tones = soundingSegments(s.wav, 0.002);
+    ASSERT_FALSE(tones.empty());
+    const double start_ms = tones.front().from_ms;
+    for (size_t i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      Segment note{start_ms + 17 * TICK_MS * i + 20, start_ms + 17 * TICK_MS * i + 12 * TICK_MS};
+      double expected = noteHz(drawn[i]) * c.pitchFactor;
+      EXPECT_NEAR(pitchIn(s.wav, note, expected) / expected, 1.0, 0.004);
     }
   }
 }
