@@ -1,8 +1,10 @@
 // The card's DMA (UltraSound SDK, 2.6.1.1-2 and 2.6.1.6-7): DRAM DMA between PC memory and card
 // memory (41h, 42h) and sampling into PC memory (48h, 49h), each through the 8237 channel the DMA
-// latch routes it to. The card paces its requests; the controller moves the data.
+// latch routes it to. The card paces its requests; the controller moves the data, in the direction
+// its mode register says (a program sets 41h bit 1 to match).
 //
 // [routing]   DMA latch codes to 8237 channels
+// [requests]  what the two kinds of transfer share
 // [dram]      the DRAM DMA: start, data as it arrives, terminal count
 // [sampling]  recording, which hears silence
 #include "pc/dma8237.h"
@@ -14,18 +16,13 @@ namespace pc {
 namespace {
 
 // DRAM DMA control (41h) bits.
-constexpr uint8_t DMA_START = 0x01;
-constexpr uint8_t DMA_FROM_CARD = 0x02;
 constexpr uint8_t DMA_WORD_CHANNEL = 0x04;
-constexpr uint8_t DMA_IRQ_ENABLE = 0x20;
 constexpr uint8_t DMA_DATA_16BIT = 0x40;  // written; read back as the interrupt pending bit
 constexpr uint8_t DMA_INVERT = 0x80;
 
 // Sampling control (49h) bits.
-constexpr uint8_t SAMPLE_START = 0x01;
 constexpr uint8_t SAMPLE_STEREO = 0x02;
 constexpr uint8_t SAMPLE_WORD_CHANNEL = 0x04;
-constexpr uint8_t SAMPLE_IRQ_ENABLE = 0x20;
 constexpr uint8_t SAMPLE_INVERT = 0x80;
 // The ADC's clock: the sampling rate is 9,878,400 / (16 x (48h + 2)).
 constexpr uint32_t SAMPLING_CLOCK_HZ = 9878400 / 16;
@@ -50,20 +47,54 @@ int samplingChannel() {
   return (c.dmaLatch & 0x40) ? CHANNEL_OF_CODE[c.dmaLatch & 7] : CHANNEL_OF_CODE[(c.dmaLatch >> 3) & 7];
 }
 
+// [requests]
+
+// What 41h and 49h share: bit 0 starts, bit 5 enables the interrupt, bit 6 reads as pending.
+constexpr uint8_t REQUEST_START = 0x01;
+constexpr uint8_t REQUEST_IRQ_ENABLE = 0x20;
+constexpr uint8_t REQUEST_PENDING = 0x40;
+
+void request(GusDmaRequest& r, int channel, const DmaDevice& device, TimeNs unit_ns) {
+  r.channel = channel;
+  if (channel >= 0) dma8237Request(channel, device, unit_ns);
+}
+
+void stop(GusDmaRequest& r) {
+  if (r.active) dma8237Release(r.channel);
+  r.active = false;
+}
+
+// At terminal count the card lowers its request and, when enabled, raises the DMA interrupt.
+void endAtTerminalCount(GusDmaRequest& r) {
+  stop(r);
+  r.control &= ~REQUEST_START;
+  if (r.control & REQUEST_IRQ_ENABLE) r.pending = true;
+  gusUpdateInterrupts();
+}
+
+// Reading the register acknowledges the interrupt.
+uint8_t acknowledge(GusDmaRequest& r) {
+  if (r.active) dma8237Settle(r.channel);
+  uint8_t value = static_cast<uint8_t>((r.control & ~REQUEST_PENDING) | (r.pending ? REQUEST_PENDING : 0));
+  r.pending = false;
+  gusUpdateInterrupts();
+  return value;
+}
+
 // [dram]
 
 // Quirk: for a 16-bit channel the start address is given in the translated form a 16-bit voice
 // uses, bits 19..18 the bank and the rest a word address within it.
 uint32_t dramStartAddress(const GusDramDma& d) {
   uint32_t a = uint32_t{d.start} << 4;
-  if (d.control & DMA_WORD_CHANNEL) return (a & 0xC0000) | ((a & 0x1FFFF) << 1);
+  if (d.request.control & DMA_WORD_CHANNEL) return (a & 0xC0000) | ((a & 0x1FFFF) << 1);
   return a;
 }
 
 // The top bit of every sample: each byte of 8-bit data, the high byte of each 16-bit sample.
 uint8_t inverted(const GusDramDma& d, uint8_t byte) {
-  if (!(d.control & DMA_INVERT)) return byte;
-  if ((d.control & DMA_DATA_16BIT) && (d.moved & 1) == 0) return byte;
+  if (!(d.request.control & DMA_INVERT)) return byte;
+  if ((d.request.control & DMA_DATA_16BIT) && (d.moved & 1) == 0) return byte;
   return byte ^ 0x80;
 }
 
@@ -81,127 +112,84 @@ void giveFromCard(void*, uint8_t* bytes, uint32_t count) {
   }
 }
 
-void dramTerminalCount(void*) {
-  GusDramDma& d = g_gus.dma;
-  dma8237Release(d.channel);
-  d.active = false;
-  d.control &= ~DMA_START;
-  if (d.control & DMA_IRQ_ENABLE) d.pending = true;
-  gusUpdateInterrupts();
-}
+void dramTerminalCount(void*) { endAtTerminalCount(g_gus.dma.request); }
 
+// Bits 4..3 divide the fastest rate by 1..4.
 void requestDram() {
-  GusDramDma& d = g_gus.dma;
-  d.channel = dramChannel();
-  if (d.channel < 0) return;
-  TimeNs unit_ns = GUS_DMA_UNIT_NS * (1 + ((d.control >> 3) & 3));
-  dma8237Request(d.channel, DmaDevice{takeIntoCard, giveFromCard, dramTerminalCount, nullptr}, unit_ns);
-}
-
-void stopDram() {
-  GusDramDma& d = g_gus.dma;
-  if (d.active) dma8237Release(d.channel);
-  d.active = false;
+  GusDmaRequest& r = g_gus.dma.request;
+  TimeNs unit_ns = GUS_DMA_UNIT_NS * (1 + ((r.control >> 3) & 3));
+  request(r, dramChannel(), DmaDevice{takeIntoCard, giveFromCard, dramTerminalCount, nullptr}, unit_ns);
 }
 
 // [sampling]
 
 void giveSilence(void*, uint8_t* bytes, uint32_t count) {
-  uint8_t silence = (g_gus.sampling.control & SAMPLE_INVERT) ? ADC_SILENCE ^ 0x80 : ADC_SILENCE;
+  uint8_t silence = (g_gus.sampling.request.control & SAMPLE_INVERT) ? ADC_SILENCE ^ 0x80 : ADC_SILENCE;
   for (uint32_t i = 0; i < count; ++i) bytes[i] = silence;
 }
 
-void samplingTerminalCount(void*) {
-  GusSampling& s = g_gus.sampling;
-  dma8237Release(s.channel);
-  s.active = false;
-  s.control &= ~SAMPLE_START;
-  if (s.control & SAMPLE_IRQ_ENABLE) s.pending = true;
-  gusUpdateInterrupts();
-}
+void samplingTerminalCount(void*) { endAtTerminalCount(g_gus.sampling.request); }
 
-// One unit per sample (two bytes of a stereo pair share one word on a 16-bit channel).
+// One unit per sample (the two bytes of a stereo pair share one word on a 16-bit channel).
 void requestSampling() {
   GusSampling& s = g_gus.sampling;
-  s.channel = samplingChannel();
-  if (s.channel < 0) return;
   uint32_t rate_hz = SAMPLING_CLOCK_HZ / (s.frequency + 2u);
   TimeNs unit_ns = NS_PER_S / rate_hz;
-  bool stereo = s.control & SAMPLE_STEREO, word = s.control & SAMPLE_WORD_CHANNEL;
+  bool stereo = s.request.control & SAMPLE_STEREO, word = s.request.control & SAMPLE_WORD_CHANNEL;
   if (stereo && !word) unit_ns /= 2;
-  dma8237Request(s.channel, DmaDevice{nullptr, giveSilence, samplingTerminalCount, nullptr}, unit_ns);
-}
-
-void stopSampling() {
-  GusSampling& s = g_gus.sampling;
-  if (s.active) dma8237Release(s.channel);
-  s.active = false;
+  request(s.request, samplingChannel(), DmaDevice{nullptr, giveSilence, samplingTerminalCount, nullptr}, unit_ns);
 }
 
 } // namespace
 
 void gusDmaReset() {
-  stopDram();
-  stopSampling();
+  stop(g_gus.dma.request);
+  stop(g_gus.sampling.request);
   g_gus.dma = GusDramDma{};
-  g_gus.sampling.control = 0;
-  g_gus.sampling.pending = false;
+  g_gus.sampling.request = GusDmaRequest{};
 }
 
 void gusWriteDmaControl(uint8_t value) {
   GusDramDma& d = g_gus.dma;
   gusDmaSettle();
-  stopDram();
-  d.control = value;
-  if (!(value & DMA_START) || !gusRunning()) return;
+  stop(d.request);
+  d.request.control = value;
+  if (!(value & REQUEST_START) || !gusRunning()) return;
   d.address = dramStartAddress(d);
   d.moved = 0;
-  d.active = true;
+  d.request.active = true;
   requestDram();
 }
 
-uint8_t gusReadDmaControl() {
-  GusDramDma& d = g_gus.dma;
-  gusDmaSettle();
-  uint8_t value = static_cast<uint8_t>((d.control & ~DMA_DATA_16BIT) | (d.pending ? 0x40 : 0));
-  d.pending = false;
-  gusUpdateInterrupts();
-  return value;
-}
+uint8_t gusReadDmaControl() { return acknowledge(g_gus.dma.request); }
 
 void gusWriteSamplingControl(uint8_t value) {
-  GusSampling& s = g_gus.sampling;
-  if (s.active) dma8237Settle(s.channel);
-  stopSampling();
-  s.control = value;
-  if (!(value & SAMPLE_START) || !gusRunning()) return;
-  s.active = true;
+  GusDmaRequest& r = g_gus.sampling.request;
+  if (r.active) dma8237Settle(r.channel);
+  stop(r);
+  r.control = value;
+  if (!(value & REQUEST_START) || !gusRunning()) return;
+  r.active = true;
   requestSampling();
 }
 
-uint8_t gusReadSamplingControl() {
-  GusSampling& s = g_gus.sampling;
-  if (s.active) dma8237Settle(s.channel);
-  uint8_t value = static_cast<uint8_t>((s.control & ~0x40) | (s.pending ? 0x40 : 0));
-  s.pending = false;
-  gusUpdateInterrupts();
-  return value;
-}
+uint8_t gusReadSamplingControl() { return acknowledge(g_gus.sampling.request); }
 
+// A new DMA latch moves a running request to the channel it now names.
 void gusDmaRouteChanged() {
   GusCard& c = g_gus;
-  if (c.dma.active && dramChannel() != c.dma.channel) {
-    dma8237Release(c.dma.channel);
+  if (c.dma.request.active && dramChannel() != c.dma.request.channel) {
+    dma8237Release(c.dma.request.channel);
     requestDram();
   }
-  if (c.sampling.active && samplingChannel() != c.sampling.channel) {
-    dma8237Release(c.sampling.channel);
+  if (c.sampling.request.active && samplingChannel() != c.sampling.request.channel) {
+    dma8237Release(c.sampling.request.channel);
     requestSampling();
   }
 }
 
 void gusDmaSettle() {
-  if (g_gus.dma.active) dma8237Settle(g_gus.dma.channel);
+  if (g_gus.dma.request.active) dma8237Settle(g_gus.dma.request.channel);
 }
 
 } // namespace pc

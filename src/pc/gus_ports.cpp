@@ -42,7 +42,7 @@ uint8_t gusInterruptStatus() {
     if (v.control & GUS_IRQ_PENDING) status |= GUS_IRQ_WAVE;
     if (v.rampControl & GUS_IRQ_PENDING) status |= GUS_IRQ_RAMP;
   }
-  if (c.dma.pending || c.sampling.pending) status |= GUS_IRQ_DMA;
+  if (c.dma.request.pending || c.sampling.request.pending) status |= GUS_IRQ_DMA;
   return status;
 }
 

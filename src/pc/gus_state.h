@@ -55,22 +55,25 @@ struct GusUart {
   int event = NO_EVENT;
 };
 
-struct GusDramDma {
-  uint8_t control = 0;   // register 41h as written
-  uint16_t start = 0;    // register 42h
+// What the DRAM DMA (41h) and the sampling (49h) share: a start bit 0, an interrupt enable bit 5,
+// and bit 6 read back as the terminal count's pending interrupt.
+struct GusDmaRequest {
+  uint8_t control = 0;   // the register as written
   bool active = false;   // the card holds its DMA request
   bool pending = false;  // terminal count reached with the interrupt enabled
+  int channel = -1;      // the 8237 channel the request went to
+};
+
+struct GusDramDma {
+  GusDmaRequest request;
+  uint16_t start = 0;    // register 42h
   uint32_t address = 0;  // card memory the next byte goes to or comes from
   uint32_t moved = 0;    // bytes since the start, for the top-bit inversion of 16-bit data
-  int channel = -1;
 };
 
 struct GusSampling {
-  uint8_t control = 0;   // register 49h as written
+  GusDmaRequest request;
   uint8_t frequency = 0; // register 48h
-  bool active = false;
-  bool pending = false;
-  int channel = -1;
 };
 
 struct GusCard {
