@@ -16,6 +16,7 @@
 #include "e2e/session.h"
 #include "host/sine_soundfont.h"
 #include "shell/configuration.h"
+#include "sound/wave_synth.h"
 #include "sound/audio_measure.h"
 
 namespace {
@@ -458,10 +459,11 @@ TEST(TrainingE2e, TheBuiltInSynthesizerPlaysTheIntervalsOfTheMpuPortWithTheChose
 // --- The UltraSound's wave-table synthesizer -------------------------------------------------------
 
 // A settings file that plays on device 5 with this program.
-void writeWaveConfiguration(const TempDrive& drive, uint8_t program) {
+void writeWaveConfiguration(const TempDrive& drive, uint8_t program, uint8_t velocity = 100) {
   Configuration c = DEFAULT_CONFIGURATION;
   c.outputDevice = 5;
   c.midiProgram = program;
+  c.velocity = velocity;
   std::memset(c.chordLibraryPath, 0, sizeof c.chordLibraryPath);
   e2e::writeFile(drive.vantorDir() + "/VANTOR.CFG", std::string(reinterpret_cast<const char*>(&c), sizeof c));
 }
@@ -545,6 +547,32 @@ TEST(TrainingE2e, WaveSynthChordsSoundAllTheirNotesTogether) {
       EXPECT_GT(tone.amplitude, 0.1 * testing_sound::rms(middle)) << "chord " << c << " note " << note;
     }
   }
+}
+
+// The same run (the same notes) at three velocities: the strings' level follows the velocity curve
+// on the card's logarithmic volume scale, 256 steps of 12 bits a factor of two.
+TEST(TrainingE2e, WaveSynthLoudnessFollowsTheVelocityCurve) {
+  auto recording = [](uint8_t velocity) {
+    Session s;
+    writeWaveConfiguration(s.drive, 1, velocity);
+    s.run("wait 2s\n" + ARM_THREE_INTERVALS + "key Esc\nwait 300ms\nkey Esc\nwait 300ms\nkey Esc\nwait 1s\nquit\n");
+    EXPECT_EQ(s.result.exitCode, 0) << s.result.err;
+    return s.wav;
+  };
+  auto curve_db = [](uint8_t velocity) {
+    int rampEnd = (VELOCITY_VOLUMES[velocity] * 3800 / 32768) >> 4;
+    return 20 * std::log10(2.0) * (rampEnd << 4) / 256.0;
+  };
+  // Every run plays at the same times; the loudest shows where the first tone starts.
+  const Recording loudest = recording(127);
+  const double start = firstSound_s(loudest);
+  ASSERT_GT(start, 2.0);
+  auto level_db = [&](const Recording& rec) {
+    return 20 * std::log10(testing_sound::rms(toneMiddle(rec, start, 0)));
+  };
+  for (uint8_t velocity : {90, 50, 20})
+    EXPECT_NEAR(level_db(recording(velocity)) - level_db(loudest), curve_db(velocity) - curve_db(127), 1.5)
+        << "velocity " << int(velocity);
 }
 
 } // namespace
