@@ -96,6 +96,9 @@ const char* usageText() {
          "  --midi synth[=SF2]|out[=PORT]|none  where MIDI goes (default synth)\n"
          "  --scale N              window size multiplier (default 2)\n"
          "  --fullscreen           start full screen (Alt+Enter toggles)\n"
+         "  --journal              keep a training journal in C:\\VANTOR\\JOURNAL.TXT\n"
+         "  --stats [FILE.html]    summarize the journal of drive C: (and write a report page)\n"
+         "  --replay-seed SEED     train with the questions of a journal's seed or session id\n"
          "  --help, --version\n";
 }
 
@@ -144,6 +147,14 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
     else if (flag("--headless")) { m.headless = true; }
     else if (flag("--virtual-time")) { m.timeMode = pc::TimeMode::Virtual; }
     else if (flag("--fullscreen")) { o.fullscreen = true; }
+    else if (flag("--journal")) { o.programWords.push_back("journal"); }
+    else if (name == "--stats") {
+      o.stats = true;
+      // The page is optional: a following word that is no option names it.
+      if (hasInline) o.statsPage = value;
+      else if (i + 1 < words.size() && words[i + 1].rfind("--", 0) != 0) o.statsPage = words[++i];
+      if (hasInline && value.empty()) return bad("FILE.html");
+    }
     else if (name == "--midi" && hasInline) {
       // --midi=synth=... is ambiguous; the value is always a separate word.
       error = "--midi takes its value as the next word";
@@ -151,7 +162,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       static const char* const VALUED[] = {"--drive", "--floppy", "--cpu", "--memory", "--mouse",
                                            "--display", "--gus", "--sb", "--mpu", "--opl", "--env",
                                            "--clock", "--script", "--timeout", "--record",
-                                           "--audio-rate", "--midi-log", "--midi", "--scale"};
+                                           "--audio-rate", "--midi-log", "--midi", "--scale",
+                                           "--replay-seed"};
       bool known = false;
       for (const char* v : VALUED) known = known || name == v;
       if (!known) {
@@ -223,6 +235,9 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
               value.rfind("out=", 0) == 0))
           return bad("synth[=SF2], out[=PORT] or none");
         m.midiSink = value;
+      } else if (name == "--replay-seed") {
+        if (value.empty()) return bad("a seed 0..65535 or a session id");
+        o.replaySeed = value;
       } else if (name == "--scale") {
         if (!parseUnsigned(value, 1, 8, n)) return bad("1 to 8");
         o.scale = static_cast<int>(n);

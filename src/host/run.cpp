@@ -6,6 +6,7 @@
 
 #include "host/data_files.h"
 #include "host/frontends.h"
+#include "host/journal_commands.h"
 #include "host/midi_log.h"
 #include "host/options.h"
 #include "host/script.h"
@@ -47,12 +48,15 @@ int runHost(int argc, char** argv) {
   }
 
   pc::MachineConfig& m = options.machine;
+  if (options.stats) return runStatsCommand(options, options.driveCGiven ? m.drives['C'] : defaultDriveC());
   if (!options.driveCGiven) {
     m.drives['C'] = defaultDriveC();
     if (!installDataFiles(m.drives['C'], error)) return fail(error);
   } else if (options.install) {
     if (!installDataFiles(m.drives['C'], error)) return fail(error);
   }
+
+  if (!options.replaySeed.empty() && !addReplaySeed(options, m.drives['C'], error)) return fail(error);
 
   Script script;
   if (!options.scriptPath.empty() && !loadScript(options.scriptPath, script, error)) return fail(error);
