@@ -190,7 +190,11 @@ std::string barChart(const std::string& id, const std::string& title, const std:
 // Cells shaded by their share of the row: what each asked item was answered as.
 std::string heatMap(const std::string& id, const std::string& title, const std::vector<std::string>& rows,
                     const std::vector<std::string>& columns, const std::vector<std::vector<unsigned>>& counts) {
-  const int cell = 30, left = 96, top = 40;
+  size_t longest = 0;
+  for (const std::string& c : columns) longest = std::max(longest, c.size());
+  // Long column labels stand at a slant above their cells.
+  bool slanted = longest > 3;
+  const int cell = 30, left = 110, top = slanted ? 30 + 6 * static_cast<int>(longest) : 40;
   int width = left + cell * static_cast<int>(columns.size()) + 10;
   int height = top + cell * static_cast<int>(rows.size()) + 10;
   std::string out = format("<figure class=\"chart\" id=\"%s\"><figcaption>%s</figcaption>", id.c_str(),
@@ -198,9 +202,15 @@ std::string heatMap(const std::string& id, const std::string& title, const std::
   out += format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\" "
                 "role=\"img\">", width, height, width, height);
   out += format("<text x=\"%d\" y=\"12\" class=\"label\">answered as</text>", left);
-  for (size_t c = 0; c < columns.size(); ++c)
-    out += format("<text x=\"%d\" y=\"%d\" text-anchor=\"middle\" class=\"label\">%s</text>",
-                  left + cell * static_cast<int>(c) + cell / 2, top - 8, escape(columns[c]).c_str());
+  for (size_t c = 0; c < columns.size(); ++c) {
+    int x = left + cell * static_cast<int>(c) + cell / 2;
+    if (slanted)
+      out += format("<text x=\"%d\" y=\"%d\" transform=\"rotate(-60 %d %d)\" class=\"label\">%s</text>", x,
+                    top - 6, x, top - 6, escape(columns[c]).c_str());
+    else
+      out += format("<text x=\"%d\" y=\"%d\" text-anchor=\"middle\" class=\"label\">%s</text>", x, top - 8,
+                    escape(columns[c]).c_str());
+  }
   for (size_t r = 0; r < rows.size(); ++r) {
     int y = top + cell * static_cast<int>(r);
     unsigned total = 0;
@@ -266,7 +276,7 @@ const char* const PAGE_STYLE =
     ".chart{margin:12px 0;break-inside:avoid;page-break-inside:avoid}figcaption{font-weight:bold;margin-bottom:4px}"
     "svg{font-size:11px;font-family:sans-serif}svg .grid{stroke:#ddd;stroke-width:1}svg .label{fill:#333}"
     "svg .count{fill:#777}svg .cell{stroke:#eee}svg .light{fill:#fff}svg .dark{fill:#222}"
-    ".row{display:flex;flex-wrap:wrap;gap:24px}"
+    ".row{display:flex;flex-wrap:wrap;gap:24px;align-items:flex-start}"
     "@media print{body{margin:0}*{-webkit-print-color-adjust:exact;print-color-adjust:exact}}";
 
 } // namespace
@@ -319,15 +329,20 @@ std::string statsPage(const JournalStats& s, const std::string& source) {
     out += "<div class=\"row\">" + barChart("chord-bars", "Share right per chord", bars) + table + "</table></div>\n";
     // Right answers are left out: they are the chord's own bar above.
     counts.clear();
+    // A chord chosen but never played gets a column of its own.
+    std::vector<std::string> columns = s.chordOrder;
+    for (const auto& [asked, answers] : s.chordAnswers)
+      for (const auto& [answered, n] : answers)
+        if (!s.chords.count(answered) && std::find(columns.begin(), columns.end(), answered) == columns.end())
+          columns.push_back(answered);
     for (const std::string& symbol : s.chordOrder) {
       std::vector<unsigned> line;
       auto answers = s.chordAnswers.find(symbol);
-      for (const std::string& other : s.chordOrder)
+      for (const std::string& other : columns)
         line.push_back(answers == s.chordAnswers.end() || !answers->second.count(other) ? 0 : answers->second.at(other));
       counts.push_back(line);
     }
-    out += heatMap("chord-confusion", "Chords: wrong answers, what each was taken for", s.chordOrder, s.chordOrder,
-                   counts);
+    out += heatMap("chord-confusion", "Chords: wrong answers, what each was taken for", s.chordOrder, columns, counts);
   }
 
   out += "<h2>Most frequent confusions</h2><table id=\"confusions\"><tr><th>Asked</th><th>answered as</th>"
