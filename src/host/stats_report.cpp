@@ -165,7 +165,7 @@ std::string barChart(const std::string& id, const std::string& title, const std:
   int height = top + PLOT_HEIGHT + 56;
   std::string out = format("<figure class=\"chart\" id=\"%s\"><figcaption>%s</figcaption>", id.c_str(),
                            escape(title).c_str());
-  out += format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\" "
+  out += format("<svg width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\" "
                 "role=\"img\">", width, height, width, height);
   out += shareAxis(left, width - 10, top);
   for (size_t i = 0; i < bars.size(); ++i) {
@@ -199,7 +199,7 @@ std::string heatMap(const std::string& id, const std::string& title, const std::
   int height = top + cell * static_cast<int>(rows.size()) + 10;
   std::string out = format("<figure class=\"chart\" id=\"%s\"><figcaption>%s</figcaption>", id.c_str(),
                            escape(title).c_str());
-  out += format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\" "
+  out += format("<svg width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\" "
                 "role=\"img\">", width, height, width, height);
   out += format("<text x=\"%d\" y=\"12\" class=\"label\">answered as</text>", left);
   for (size_t c = 0; c < columns.size(); ++c) {
@@ -243,7 +243,7 @@ std::string dayChart(const JournalStats& s) {
   int days = static_cast<int>(last - first) + 1;
   int step = std::clamp(700 / std::max(days, 1), 4, 24);
   int width = left + step * days + 30, height = top + PLOT_HEIGHT + 40;
-  out += format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\" "
+  out += format("<svg width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\" "
                 "role=\"img\">", width, height, width, height);
   out += shareAxis(left, width - 10, top);
   std::string points;

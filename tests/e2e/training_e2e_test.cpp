@@ -14,95 +14,19 @@
 
 #include "e2e/midi_log_reader.h"
 #include "e2e/run_vantor.h"
+#include "e2e/training_screen.h"
 #include "sound/audio_measure.h"
 
 namespace {
 
 using e2e::TempDrive;
+using namespace e2e;
 
 constexpr double TICK_MS = 65536.0 * 1000.0 / 1193182.0;
 // The speaker's 2 ms attack and 5 ms release blur where a tone is heard to start and stop, and
 // sound is looked at in 1 ms frames.
 constexpr double EDGE_MS = 7;
 
-// Screen lines of the training lines (their display rows less 40).
-constexpr int STATUS_LINE = 210;
-constexpr int SEQUENCE_LINE = 340;
-constexpr int RESULT_LINE = 420;
-
-// --- Reading a screenshot ------------------------------------------------------------------------
-
-struct Shot {
-  int width = 0, height = 0;
-  std::vector<uint32_t> rgb; // 0x00RRGGBB
-  uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
-};
-
-Shot readShot(const std::string& path) {
-  Shot shot;
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return shot;
-  png.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr)) return shot;
-  shot.width = static_cast<int>(png.width);
-  shot.height = static_cast<int>(png.height);
-  for (size_t i = 0; i + 2 < bytes.size(); i += 3)
-    shot.rgb.push_back(static_cast<uint32_t>(bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2]));
-  return shot;
-}
-
-// The font of the built VANTOR.DAT: 256 glyphs of 16 rows.
-const std::string& font() {
-  static const std::string f = e2e::readFile(e2e::dataDirectory() + "/VANTOR.DAT").substr(0, 4096);
-  return f;
-}
-
-// The printable character whose glyph is exactly these rows, '?' for none, ' ' for a blank cell.
-char glyphFor(const uint8_t rows[16]) {
-  bool blank = true;
-  for (int r = 0; r < 16; ++r) blank &= rows[r] == 0;
-  if (blank) return ' ';
-  for (int c = 33; c < 127; ++c)
-    if (std::memcmp(font().data() + 16 * c, rows, 16) == 0) return static_cast<char>(c);
-  return '?';
-}
-
-// The text in colour `fg` of the 16 screen lines from `line` between columns x1 and x2, whatever
-// column it starts in: white on black between the meter panels for the training lines.
-std::string readLine(const Shot& shot, int line, uint32_t fg = 0xFFFFFF, int x1 = 72, int x2 = 568) {
-  auto on = [&](int x, int y) { return x <= x2 && shot.at(x, y) == fg; };
-  int first = -1, last = -1;
-  for (int x = x1; x <= x2; ++x) {
-    for (int r = 0; r < 16; ++r) {
-      if (on(x, line + r)) {
-        if (first < 0) first = x;
-        last = x;
-      }
-    }
-  }
-  if (first < 0) return "";
-  for (int shift = 0; shift < 8; ++shift) {
-    int x0 = first - shift;
-    if (x0 < 0) break;
-    std::string text;
-    bool clean = true;
-    for (int x = x0; x <= last && clean; x += 8) {
-      uint8_t rows[16];
-      for (int r = 0; r < 16; ++r) {
-        rows[r] = 0;
-        for (int j = 0; j < 8; ++j)
-          if (x + j < shot.width && on(x + j, line + r)) rows[r] |= static_cast<uint8_t>(0x80 >> j);
-      }
-      char c = glyphFor(rows);
-      clean = c != '?';
-      text += c;
-    }
-    if (clean) return text;
-  }
-  return "?";
-}
 
 // Rows of the meter's inner column `x` in `colour`.
 int meterRows(const Shot& shot, int x, uint32_t colour) {
@@ -169,28 +93,6 @@ double pitchIn(const Recording& rec, const Segment& s, double expectedHz) {
   return testing_sound::strongestNear(part, rec.rate, expectedHz).frequency;
 }
 
-// --- Names and sessions --------------------------------------------------------------------------
-
-int noteNumber(const std::string& name) {
-  static const char* const NAMES[12] = {"c", "c#", "d", "d#", "e", "f", "f#", "g", "g#", "a", "a#", "b"};
-  for (int pc = 11; pc >= 0; --pc) {
-    size_t n = std::strlen(NAMES[pc]);
-    if (name.compare(0, n, NAMES[pc]) == 0 && name.size() > n && std::isdigit(static_cast<unsigned char>(name[n])))
-      return pc + 12 * std::stoi(name.substr(n));
-  }
-  return -1;
-}
-
-// The notes named on a sequence line, "Sequence was:  c5 e5 ".
-std::vector<int> sequenceNotes(const std::string& line) {
-  std::vector<int> notes;
-  const std::string head = "Sequence was:  ";
-  if (line.compare(0, head.size(), head) != 0) return notes;
-  std::istringstream words(line.substr(head.size()));
-  for (std::string w; words >> w;) notes.push_back(noteNumber(w));
-  return notes;
-}
-
 const char* const INTERVAL_NAMES[13] = {
     "Unison",        "a Semitone/Minor 2nd", "a Major 2nd",          "an Aug.2nd/Minor 3rd", "a Major 3rd",
     "a Perfect 4th", "an Aug.4th/Dim.5th",   "a Perfect 5th",        "an Aug.5th/Minor 6th", "a Major 6th",
@@ -227,27 +129,6 @@ struct Session {
 
 // The speaker alone: its square wave starts and stops where the notes do.
 const std::vector<std::string> SPEAKER_ONLY = {"--opl", "none", "nosb", "nompu"};
-
-// The input-mode dialog: the "Keyboard" check box, then Enter.
-const std::string KEYBOARD_MODE = "key n\nwait 300ms\nclick 283 207\nwait 300ms\nkey Enter\nwait 300ms\n";
-
-// Interval training with three intervals armed with Ok, then Enter: four tones of 17 ticks.
-const std::string ARM_THREE_INTERVALS =
-    "key i\nwait 300ms\nkey n\ntype 3\nkey Enter\nwait 300ms\nkey Enter\nwait 500ms\nkey Enter\nwait 4500ms\n";
-
-// The middle of the mouse window's button for `semitones`, as screen coordinates.
-std::string clickInterval(int semitones) {
-  static const bool RIGHT[13] = {0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0, 0};
-  static const int Y[13] = {35, 47, 61, 73, 87, 113, 125, 139, 151, 165, 177, 191, 217};
-  int x = RIGHT[semitones] ? 480 - 180 + 40 : 160 + 10 + 40;
-  int line = 135 + Y[semitones] + 12 - 40;
-  return "click " + std::to_string(x) + " " + std::to_string(line) + "\n";
-}
-
-int folded(int from, int to) {
-  int d = to - from;
-  return std::abs(d > 12 ? d % 12 : d);
-}
 
 TEST(TrainingE2e, IntervalTonesAreTheNotesOfTheSequenceLineAndKeepTheirTicks) {
   Session s;
@@ -354,44 +235,6 @@ TEST(TrainingE2e, EscInTheDialogKeepsTheDelayButEnterThenPlaysNothing) {
   float delay;
   std::memcpy(&delay, cfg.data() + 4, 4);
   EXPECT_EQ(delay, 2.5f);
-}
-
-// A CRD file of one group: 25 bytes of header and 21 bytes for each chord.
-std::string crdFile(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& chords) {
-  std::string f = "\x0D\x45\x54\x0E";
-  std::string name = "E2E chords";
-  name.resize(20, '\0');
-  f += name;
-  f += static_cast<char>(chords.size());
-  for (const auto& [symbol, notes] : chords) {
-    std::string record = symbol;
-    record.resize(10, '\0');
-    record += static_cast<char>(notes.size());
-    std::string offsets(notes.begin(), notes.end());
-    offsets.resize(10, '\0');
-    f += record + offsets;
-  }
-  return f;
-}
-
-// The roots named on a sequence line of maj7 chords in the range c5 to f5, "Sequence was:  Cmaj7
-// Emaj7 "; empty when the line is not of that form.
-std::vector<int> maj7Roots(const std::string& line) {
-  const std::string head = "Sequence was:  ";
-  if (line.compare(0, head.size(), head) != 0) return {};
-  std::istringstream words(line.substr(head.size()));
-  std::vector<int> roots;
-  static const char* const PITCHES[6] = {"C", "C#", "D", "D#", "E", "F"};
-  for (std::string w; words >> w;) {
-    if (w.size() <= 4 || w.substr(w.size() - 4) != "maj7") return {};
-    std::string pitch = w.substr(0, w.size() - 4);
-    int root = -1;
-    for (int p = 0; p < 6; ++p)
-      if (pitch == PITCHES[p]) root = 60 + p;
-    if (root < 0) return {};
-    roots.push_back(root);
-  }
-  return roots;
 }
 
 // Chord training with three chords armed with Ok, then started with a right click.
