@@ -59,11 +59,19 @@ void symbolItem(const Chord& chord, char* out) {
   out[n] = 0;
 }
 
-struct CivilTime {
-  int year, month, day, hour, minute, second;
-};
+void notesOfIntervals(const TrainingSettings& t, char* notes) {
+  notes[0] = 0;
+  unsigned n = t.sequenceLength[TRAINING_INTERVALS];
+  for (unsigned i = 0; i <= n && i < DRAWN_NOTES_SIZE; ++i) {
+    char name[NOTE_NAME_BYTES];
+    noteName(t.drawnNotes[i], name);
+    appendItem(notes, FIELD_BYTES, name);
+  }
+}
 
-// Days since 1970 into a date of the proleptic Gregorian calendar.
+} // namespace
+
+// The proleptic Gregorian calendar from the day count, era by era of 400 years.
 CivilTime civilTime(int64_t seconds) {
   int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
   int64_t rest = seconds - days * 86400;
@@ -79,18 +87,6 @@ CivilTime civilTime(int64_t seconds) {
   return CivilTime{year, month, day, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
                    static_cast<int>(rest % 60)};
 }
-
-void notesOfIntervals(const TrainingSettings& t, char* notes) {
-  notes[0] = 0;
-  unsigned n = t.sequenceLength[TRAINING_INTERVALS];
-  for (unsigned i = 0; i <= n && i < DRAWN_NOTES_SIZE; ++i) {
-    char name[NOTE_NAME_BYTES];
-    noteName(t.drawnNotes[i], name);
-    appendItem(notes, FIELD_BYTES, name);
-  }
-}
-
-} // namespace
 
 uint16_t trainingSeed() {
   int64_t now = calendarTime();

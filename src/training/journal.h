@@ -26,5 +26,11 @@ void journalChord(uint8_t root, const Chord& played, const Chord& chosen, bool r
 // The exercise is over: its line goes to the journal when the journal is on and anything was judged.
 void journalExerciseEnded(const TrainingSettings& settings);
 
+// A calendar time (seconds since 1970) as a date of the Gregorian calendar and a time of day.
+struct CivilTime {
+  int year, month, day, hour, minute, second;
+};
+CivilTime civilTime(int64_t seconds);
+
 // The journal's line of the exercise collected so far, without its line end; exposed for tests.
 const char* journalLine(const TrainingSettings& settings);

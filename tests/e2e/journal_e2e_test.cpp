@@ -53,31 +53,15 @@ struct JournalRun {
   TempDrive drive;
   RunResult result;
   std::map<std::string, Shot> shots;
-  std::vector<std::string> midiLogPaths;
 
   std::string journalPath() const { return drive.vantorDir() + "/JOURNAL.TXT"; }
   // The journal's lines without their CR LF; the last entry is what follows the last line end.
   std::vector<std::string> journalLines() const { return splitOn(readFile(journalPath()), "\r\n"); }
 
-  // `shot NAME` lines become screenshots kept by name; the MIDI log goes to midi.log.
+  // The MIDI log goes to midi.log.
   void run(const std::string& script, std::vector<std::string> extra = {}) {
-    std::string text, line;
-    std::istringstream lines(script);
-    std::vector<std::string> names;
-    while (std::getline(lines, line)) {
-      if (line.rfind("shot ", 0) == 0) {
-        names.push_back(line.substr(5));
-        line = "shot " + drive.root + "/" + names.back() + ".png";
-      }
-      text += line + "\n";
-    }
-    writeFile(drive.root + "/script.txt", text);
-    auto words = drive.baseWords();
-    words.insert(words.end(), {"--script", drive.root + "/script.txt", "--midi", "none", "--midi-log",
-                               drive.root + "/midi.log"});
-    words.insert(words.end(), extra.begin(), extra.end());
-    result = runVantor(words);
-    for (const std::string& n : names) shots[n] = readShot(drive.root + "/" + n + ".png");
+    extra.insert(extra.begin(), {"--midi", "none", "--midi-log", drive.root + "/midi.log"});
+    result = runScript(drive, script, extra, shots);
   }
 };
 

@@ -107,22 +107,8 @@ struct Session {
 
   // Runs the script; `shot NAME` lines become screenshots kept by name.
   void run(const std::string& script, std::vector<std::string> extra = {}) {
-    std::string text, line;
-    std::istringstream lines(script);
-    std::vector<std::string> names;
-    while (std::getline(lines, line)) {
-      if (line.rfind("shot ", 0) == 0) {
-        names.push_back(line.substr(5));
-        line = "shot " + drive.root + "/" + names.back() + ".png";
-      }
-      text += line + "\n";
-    }
-    e2e::writeFile(drive.root + "/script.txt", text);
-    auto words = drive.baseWords();
-    words.insert(words.end(), {"--script", drive.root + "/script.txt", "--record", drive.root + "/sound.wav"});
-    words.insert(words.end(), extra.begin(), extra.end());
-    result = e2e::runVantor(words);
-    for (const std::string& n : names) shots[n] = readShot(drive.root + "/" + n + ".png");
+    extra.insert(extra.begin(), {"--record", drive.root + "/sound.wav"});
+    result = runScript(drive, script, extra, shots);
     wav = readWav(drive.root + "/sound.wav");
   }
 };

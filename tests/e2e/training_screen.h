@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -175,6 +176,29 @@ inline std::vector<int> maj7Roots(const std::string& line) {
     roots.push_back(root);
   }
   return roots;
+}
+
+// Runs the program on the drive with `words` after the base words and the script, in which
+// `shot NAME` lines become screenshots in the drive's root, read back into `shots` by name.
+inline RunResult runScript(const TempDrive& drive, const std::string& script, const std::vector<std::string>& words,
+                           std::map<std::string, Shot>& shots) {
+  std::string text, line;
+  std::istringstream lines(script);
+  std::vector<std::string> names;
+  while (std::getline(lines, line)) {
+    if (line.rfind("shot ", 0) == 0) {
+      names.push_back(line.substr(5));
+      line = "shot " + drive.root + "/" + names.back() + ".png";
+    }
+    text += line + "\n";
+  }
+  writeFile(drive.root + "/script.txt", text);
+  std::vector<std::string> all = drive.baseWords();
+  all.insert(all.end(), {"--script", drive.root + "/script.txt"});
+  all.insert(all.end(), words.begin(), words.end());
+  RunResult result = runVantor(all);
+  for (const std::string& n : names) shots[n] = readShot(drive.root + "/" + n + ".png");
+  return result;
 }
 
 } // namespace e2e

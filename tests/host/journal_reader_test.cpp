@@ -81,6 +81,16 @@ TEST(JournalReader, ReadsTheFieldsAndTheRegisterOfEveryQuestion) {
   EXPECT_FALSE(r.questions[1].answerGiven);
 }
 
+TEST(JournalReader, DatesComeBackAsTheyWereWritten) {
+  for (const char* date : {"1980-01-01", "2000-02-29", "2026-12-31", "2028-02-29", "2099-12-31"}) {
+    JournalRecord r;
+    ASSERT_TRUE(host::parseJournalLine(line("c5 e5 g5", "+4 +3", "4 esc", "R W", "1", "1", "intervals", date), r)) << date;
+    EXPECT_EQ(host::dateText(host::dayOf(r.time_s)), date);
+    CivilTime c = civilTime(r.time_s);
+    EXPECT_EQ(c.hour * 3600 + c.minute * 60 + c.second, 19 * 3600 + 7) << date;
+  }
+}
+
 TEST(StatsReport, CountsPerIntervalChordDayDeviceAndRegisterAndLooksBackFromToday) {
   std::string text = std::string(JOURNAL_HEADER) + "\r\n";
   text += line() + "\r\n";                                                  // 4 right, 3 no answer
