@@ -104,6 +104,9 @@ const char* usageText() {
          "  --list-midi            list the host's MIDI output ports and exit\n"
          "  --scale N              window size, 640 x 480 times N (default: the largest that fits)\n"
          "  --fullscreen           start full screen (Alt+Enter toggles)\n"
+         "  --journal              keep a training journal in C:\\VANTOR\\JOURNAL.TXT\n"
+         "  --stats [FILE.html]    summarize the journal of drive C: (and write a report page)\n"
+         "  --replay-seed SEED     train with the questions of a journal's seed or session id\n"
          "  --help, --version\n";
 }
 
@@ -153,6 +156,14 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
     else if (flag("--virtual-time")) { m.timeMode = pc::TimeMode::Virtual; }
     else if (flag("--fullscreen")) { o.fullscreen = true; }
     else if (flag("--list-midi")) { o.listMidi = true; }
+    else if (flag("--journal")) { o.programWords.push_back("journal"); }
+    else if (name == "--stats") {
+      o.stats = true;
+      // The page is optional: a following word that is no option names it.
+      if (hasInline) o.statsPage = value;
+      else if (i + 1 < words.size() && words[i + 1].rfind("--", 0) != 0) o.statsPage = words[++i];
+      if (hasInline && value.empty()) return bad("FILE.html");
+    }
     else if (name == "--midi" && hasInline) {
       // --midi=synth=... is ambiguous; the value is always a separate word.
       error = "--midi takes its value as the next word";
@@ -160,7 +171,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       static const char* const VALUED[] = {"--drive", "--floppy", "--cpu", "--memory", "--mouse",
                                            "--display", "--gus", "--sb", "--mpu", "--opl", "--env",
                                            "--clock", "--script", "--timeout", "--record",
-                                           "--audio-rate", "--midi-log", "--midi", "--scale"};
+                                           "--audio-rate", "--midi-log", "--midi", "--scale",
+                                           "--replay-seed"};
       bool known = false;
       for (const char* v : VALUED) known = known || name == v;
       if (!known) {
@@ -231,6 +243,9 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
               value.rfind("out=", 0) == 0))
           return bad("synth[=SF2], out[=PORT] or none");
         m.midiSink = value;
+      } else if (name == "--replay-seed") {
+        if (value.empty()) return bad("a seed 0..65535 or a session id");
+        o.replaySeed = value;
       } else if (name == "--scale") {
         if (!parseUnsigned(value, 1, 8, n)) return bad("1 to 8");
         o.scale = static_cast<int>(n);

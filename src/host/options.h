@@ -23,6 +23,9 @@ struct Options {
   bool help = false;
   bool version = false;
   bool listMidi = false;
+  bool stats = false;       // --stats: the report over the journal instead of a run
+  std::string statsPage;    // its HTML page, when one was named
+  std::string replaySeed;   // --replay-seed: a seed or a session id of the journal
   std::vector<std::string> programWords; // after argv[0]
 };
 

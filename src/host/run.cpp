@@ -7,6 +7,7 @@
 
 #include "host/data_files.h"
 #include "host/frontends.h"
+#include "host/journal_commands.h"
 #include "host/midi_log.h"
 #include "host/midi_out.h"
 #include "host/midi_synth.h"
@@ -94,10 +95,13 @@ int runHost(int argc, char** argv) {
 
   pc::MachineConfig& m = options.machine;
   if (!checkOptionPaths(options, error)) return fail(error);
+  if (options.stats) return runStatsCommand(options, options.driveCGiven ? m.drives['C'] : defaultDriveC());
   if (!options.driveCGiven) m.drives['C'] = defaultDriveC();
   if ((!options.driveCGiven || options.install) && !installDataFiles(m.drives['C'], options.install, error))
     return fail(error);
   reportDataFiles(m.drives['C']);
+
+  if (!options.replaySeed.empty() && !addReplaySeed(options, m.drives['C'], error)) return fail(error);
 
   Script script;
   if (!options.scriptPath.empty() && !loadScript(options.scriptPath, script, error)) return fail(error);

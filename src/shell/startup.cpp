@@ -36,6 +36,7 @@
 
 StartupPaths startupPaths;
 OptionFlags optionFlags;
+uint16_t replaySeed;
 uint8_t deviceAvailable[6];
 char loadDirectory[PATH_BUFFER];
 
@@ -84,6 +85,15 @@ bool readPortWord(int argc, char** argv, int index, uint16_t& port) {
   if (index + 1 >= argc || std::sscanf(argv[index + 1], "%x", &value) != 1 || value == 0 || value > 0xFFFF)
     return false;
   port = static_cast<uint16_t>(value);
+  return true;
+}
+
+// A decimal seed 0..65535 in the next word; anything else leaves the seed to the calendar.
+bool readSeedWord(int argc, char** argv, int index, uint16_t& seed) {
+  unsigned value = 0;
+  char end = 0;
+  if (index + 1 >= argc || std::sscanf(argv[index + 1], "%u%c", &value, &end) != 1 || value > 0xFFFF) return false;
+  seed = static_cast<uint16_t>(value);
   return true;
 }
 
@@ -203,6 +213,8 @@ void parseOptionWords(int argc, char** argv) {
     else if (std::strcmp(w, "adlib") == 0) optionFlags.adlib = true;
     else if (std::strcmp(w, "nompu") == 0) optionFlags.nompu = true;
     else if (std::strcmp(w, "mpu") == 0) optionFlags.mpu = true, mpuPortGiven = readPortWord(argc, argv, i, mpuPort);
+    else if (std::strcmp(w, "journal") == 0) optionFlags.journal = true;
+    else if (std::strcmp(w, "seed") == 0) optionFlags.seed = readSeedWord(argc, argv, i, replaySeed);
   }
 }
 

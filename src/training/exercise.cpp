@@ -10,6 +10,7 @@
 #include "sound/note_interface.h"
 #include "training/chord_exercise.h"
 #include "training/interval_exercise.h"
+#include "training/journal.h"
 #include "ui/meter.h"
 
 const char* const PLAY_PROMPT = "Press Enter or click right mouse button to play...";
@@ -59,7 +60,7 @@ uint16_t randomBelow(uint16_t n) {
   return static_cast<uint16_t>((r * n) / 32768u);
 }
 
-void seedRandom() { randomGenerator.state = static_cast<uint32_t>(calendarTime()) & 0xFFFF; }
+void seedRandom() { randomGenerator.state = trainingSeed(); }
 
 uint8_t drawNote(uint8_t low, uint8_t high) {
   uint8_t bottom = low < high ? low : high;
@@ -126,10 +127,12 @@ void runExercise() {
   wipeResultLine();
 
   uint16_t result = 0;
+  journalExerciseStarted();
   if (t.trainingKind == TRAINING_INTERVALS) result = playIntervalExercise(t);
   else if (t.trainingKind == TRAINING_CHORDS) result = playChordExercise(t);
   // The main screen ends the program next; nothing more is shown or played.
   if (closeRequested()) return;
+  journalExerciseEnded(t);
 
   for (unsigned i = 0; i < (result & 0xFFu); ++i) stepMeter(rightMeter, RIGHT_METER_COLOUR);
   for (unsigned i = 0; i < (result >> 8); ++i) stepMeter(wrongMeter, WRONG_METER_COLOUR);

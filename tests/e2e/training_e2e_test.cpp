@@ -14,6 +14,7 @@
 #include "e2e/midi_log_reader.h"
 #include "e2e/run_vantor.h"
 #include "e2e/session.h"
+#include "e2e/training_screen.h"
 #include "host/sine_soundfont.h"
 #include "shell/configuration.h"
 #include "sound/wave_synth.h"
@@ -21,6 +22,7 @@
 
 namespace {
 
+using namespace e2e;
 using e2e::crdFile;
 using e2e::readLine;
 using e2e::Recording;
@@ -37,10 +39,6 @@ constexpr double TICK_MS = 65536.0 * 1000.0 / 1193182.0;
 // sound is looked at in 1 ms frames.
 constexpr double EDGE_MS = 7;
 
-// Screen lines of the training lines (their display rows less 40).
-constexpr int STATUS_LINE = 210;
-constexpr int SEQUENCE_LINE = 340;
-constexpr int RESULT_LINE = 420;
 
 // Rows of the meter's inner column `x` in `colour`.
 int meterRows(const Shot& shot, int x, uint32_t colour) {
@@ -51,28 +49,6 @@ int meterRows(const Shot& shot, int x, uint32_t colour) {
 constexpr uint32_t GREEN = 0x00FF00, RED = 0xFF0000;
 constexpr int RIGHT_METER_X = 604, WRONG_METER_X = 35;
 
-// --- Names and sessions --------------------------------------------------------------------------
-
-int noteNumber(const std::string& name) {
-  static const char* const NAMES[12] = {"c", "c#", "d", "d#", "e", "f", "f#", "g", "g#", "a", "a#", "b"};
-  for (int pc = 11; pc >= 0; --pc) {
-    size_t n = std::strlen(NAMES[pc]);
-    if (name.compare(0, n, NAMES[pc]) == 0 && name.size() > n && std::isdigit(static_cast<unsigned char>(name[n])))
-      return pc + 12 * std::stoi(name.substr(n));
-  }
-  return -1;
-}
-
-// The notes named on a sequence line, "Sequence was:  c5 e5 ".
-std::vector<int> sequenceNotes(const std::string& line) {
-  std::vector<int> notes;
-  const std::string head = "Sequence was:  ";
-  if (line.compare(0, head.size(), head) != 0) return notes;
-  std::istringstream words(line.substr(head.size()));
-  for (std::string w; words >> w;) notes.push_back(noteNumber(w));
-  return notes;
-}
-
 const char* const INTERVAL_NAMES[13] = {
     "Unison",        "a Semitone/Minor 2nd", "a Major 2nd",          "an Aug.2nd/Minor 3rd", "a Major 3rd",
     "a Perfect 4th", "an Aug.4th/Dim.5th",   "a Perfect 5th",        "an Aug.5th/Minor 6th", "a Major 6th",
@@ -82,26 +58,7 @@ const char* const INTERVAL_NAMES[13] = {
 // The speaker alone: its square wave starts and stops where the notes do.
 const std::vector<std::string> SPEAKER_ONLY = {"--opl", "none", "nosb", "nompu", "--gus", "none"};
 
-// The input-mode dialog: the "Keyboard" check box, then Enter.
 const std::string KEYBOARD_MODE = "key n\nwait 300ms\nclick 283 207\nwait 300ms\nkey Enter\nwait 300ms\n";
-
-// Interval training with three intervals armed with Ok, then Enter: four tones of 17 ticks.
-const std::string ARM_THREE_INTERVALS =
-    "key i\nwait 300ms\nkey n\ntype 3\nkey Enter\nwait 300ms\nkey Enter\nwait 500ms\nkey Enter\nwait 4500ms\n";
-
-// The middle of the mouse window's button for `semitones`, as screen coordinates.
-std::string clickInterval(int semitones) {
-  static const bool RIGHT[13] = {0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0, 0};
-  static const int Y[13] = {35, 47, 61, 73, 87, 113, 125, 139, 151, 165, 177, 191, 217};
-  int x = RIGHT[semitones] ? 480 - 180 + 40 : 160 + 10 + 40;
-  int line = 135 + Y[semitones] + 12 - 40;
-  return "click " + std::to_string(x) + " " + std::to_string(line) + "\n";
-}
-
-int folded(int from, int to) {
-  int d = to - from;
-  return std::abs(d > 12 ? d % 12 : d);
-}
 
 TEST(TrainingE2e, IntervalTonesAreTheNotesOfTheSequenceLineAndKeepTheirTicks) {
   Session s;
@@ -208,26 +165,6 @@ TEST(TrainingE2e, EscInTheDialogKeepsTheDelayButEnterThenPlaysNothing) {
   float delay;
   std::memcpy(&delay, cfg.data() + 4, 4);
   EXPECT_EQ(delay, 2.5f);
-}
-
-// The roots named on a sequence line of maj7 chords in the range c5 to f5, "Sequence was:  Cmaj7
-// Emaj7 "; empty when the line is not of that form.
-std::vector<int> maj7Roots(const std::string& line) {
-  const std::string head = "Sequence was:  ";
-  if (line.compare(0, head.size(), head) != 0) return {};
-  std::istringstream words(line.substr(head.size()));
-  std::vector<int> roots;
-  static const char* const PITCHES[6] = {"C", "C#", "D", "D#", "E", "F"};
-  for (std::string w; words >> w;) {
-    if (w.size() <= 4 || w.substr(w.size() - 4) != "maj7") return {};
-    std::string pitch = w.substr(0, w.size() - 4);
-    int root = -1;
-    for (int p = 0; p < 6; ++p)
-      if (pitch == PITCHES[p]) root = 60 + p;
-    if (root < 0) return {};
-    roots.push_back(root);
-  }
-  return roots;
 }
 
 // Chord training with three chords armed with Ok, then started with a right click.
