@@ -63,6 +63,9 @@ void deliverHardwareInterrupt() {
 }
 
 void pollHost() {
+  // Headless there is nothing to take, and reading the host clock would be the safe point's
+  // largest cost in a virtual-time run.
+  if (&frontend() == &NULL_FRONTEND) return;
   auto now = std::chrono::steady_clock::now();
   if (now - g_cpu.lastHostPoll < std::chrono::nanoseconds(HOST_POLL_INTERVAL_NS)) return;
   g_cpu.lastHostPoll = now;

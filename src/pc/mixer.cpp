@@ -108,7 +108,37 @@ void pushToRing(const int16_t* stereo, size_t frames) {
   g_ring.written.store(w + frames, std::memory_order_release);
 }
 
+bool framesTakenAsTheyCome() {
+  return g_mixer.sinkCount > 0 || g_mixer.capturing || g_ring.enabled.load(std::memory_order_relaxed);
+}
+
+bool everySourceSilent() {
+  for (int i = 0; i < g_mixer.sourceCount; ++i) {
+    const Source& s = g_mixer.sources[i];
+    if (!s.isSilent || !s.skip || !s.isSilent(s.device)) return false;
+  }
+  return true;
+}
+
+// Frames no one takes: silent sources step over them, the others render into a mix that is
+// thrown away, since their timers and interrupts may hang on rendering.
+void renderUnheardBlock(size_t frames) {
+  if (everySourceSilent()) {
+    for (int i = 0; i < g_mixer.sourceCount; ++i) g_mixer.sources[i].skip(g_mixer.sources[i].device, frames);
+  } else {
+    float* mix = g_mixer.mix.data();
+    std::memset(mix, 0, frames * 2 * sizeof(float));
+    for (int i = 0; i < g_mixer.sourceCount; ++i) g_mixer.sources[i].render(g_mixer.sources[i].device, mix, frames);
+  }
+  g_mixer.lastFrameSilent = true;
+  g_mixer.rendered += frames;
+}
+
 void renderBlock(size_t frames) {
+  if (!framesTakenAsTheyCome()) {
+    renderUnheardBlock(frames);
+    return;
+  }
   float* mix = g_mixer.mix.data();
   std::memset(mix, 0, frames * 2 * sizeof(float));
   for (int i = 0; i < g_mixer.sourceCount; ++i) g_mixer.sources[i].render(g_mixer.sources[i].device, mix, frames);
@@ -121,20 +151,11 @@ void renderBlock(size_t frames) {
   g_mixer.rendered += frames;
 }
 
-bool framesTakenAsTheyCome() {
-  return g_mixer.sinkCount > 0 || g_mixer.capturing || g_ring.enabled.load(std::memory_order_relaxed);
-}
-
 // Resting is for real time alone, and never while a sink or the capture wants every frame, so a
 // virtual-time run and a recording keep exactly the frames and the timeline they always had.
 bool mayRest() {
   if (timeMode() != TimeMode::Real || g_mixer.sinkCount > 0 || g_mixer.capturing) return false;
-  if (!g_mixer.lastFrameSilent) return false;
-  for (int i = 0; i < g_mixer.sourceCount; ++i) {
-    const Source& s = g_mixer.sources[i];
-    if (!s.isSilent || !s.skip || !s.isSilent(s.device)) return false;
-  }
-  return true;
+  return g_mixer.lastFrameSilent && everySourceSilent();
 }
 
 void onRenderEvent(void*);
@@ -256,6 +277,8 @@ TimeNs mixerRenderPeriod_ns() {
 }
 
 bool mixerResting() { return g_mixer.resting; }
+
+bool mixerHeard() { return framesTakenAsTheyCome(); }
 
 void mixerAddSource(MixerRender render, void* device, MixerSilent isSilent, MixerSkip skip) {
   // A resting mixer's frames so far are silence the new source never had a part in.

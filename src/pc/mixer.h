@@ -43,6 +43,12 @@ using MixerSkip = void (*)(void* device, uint64_t frames);
 // A source without `isSilent` and `skip` is never taken as silent, so the mixer never rests.
 void mixerAddSource(MixerRender render, void* device, MixerSilent isSilent = nullptr, MixerSkip skip = nullptr);
 
+// Whether anything takes the frames (a sink, the capture or a device ring). While nothing does,
+// the mixer makes no samples and steps silent sources over their frames, and a source may ask
+// this to stop synthesizing what no one hears, keeping every timer, status bit and interrupt
+// as it was; it starts again from its present state once something listens.
+bool mixerHeard();
+
 // Bring every source up to the frame that belongs to the current machine time. Devices call it
 // before every write that changes their sound, so the change lands on the right sample.
 void mixerRenderToNow();

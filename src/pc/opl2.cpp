@@ -49,6 +49,7 @@ struct Opl2 {
   uint64_t generated = 0; // native samples made since the machine started
   bool quiet = true;
   int untilQuietCheck = 0;
+  bool frozen = false; // the core stood still while it had sound that no one heard
   Resampler resampler;
   std::vector<float> input;
   std::vector<float> output;
@@ -104,8 +105,22 @@ uint8_t readStatus388() {
 
 // [sound]
 
+// Unheard, the core does not run: its registers take every write, and once something listens it
+// sounds from there, with the notes released meanwhile died away. The timers never depended on it.
+bool sounding() { return !g_opl2.quiet && mixerHeard(); }
+
 void generateNative(float* out, size_t count) {
   Opl2& o = g_opl2;
+  if (!sounding()) {
+    std::memset(out, 0, count * sizeof(float));
+    o.generated += count;
+    o.frozen = o.frozen || !o.quiet;
+    return;
+  }
+  if (o.frozen) {
+    opl2CoreSettleReleased(o.core);
+    o.frozen = false;
+  }
   for (size_t i = 0; i < count; ++i) {
     if (o.quiet) {
       out[i] = 0;
@@ -160,12 +175,12 @@ void renderOpl2(void*, float* mix, size_t frames) {
   }
 }
 
-// Nothing keyed on, every envelope died away, and no sample left in the fifo or the resampler's
+// Every envelope below the floor (or no one listening), and no sample left in the fifo or the resampler's
 // window that is not zero: the output is zero until a register write, which renders up to now
 // first. The timers need nothing from the sound: they run on stored expiry times.
 bool opl2Silent(void*) {
   const Opl2& o = g_opl2;
-  if (!o.quiet || !resamplerSilent(o.resampler)) return false;
+  if (sounding() || !resamplerSilent(o.resampler)) return false;
   const float* waiting = o.fifo.data() + o.fifoStart;
   return std::all_of(waiting, waiting + o.fifoCount, [](float x) { return x == 0.0f; });
 }
@@ -221,6 +236,7 @@ void opl2Init() {
   o.generated = 0;
   o.quiet = true;
   o.untilQuietCheck = 0;
+  o.frozen = false;
   resamplerInit(o.resampler, OPL2_RATE_HZ, mixerRate_hz());
   claimPort(OPL2_ADDRESS_PORT, read388, write388);
   claimPort(OPL2_DATA_PORT, read388, write388);
