@@ -8,6 +8,7 @@
 #include "pc/opl2.h"
 
 #include <algorithm>
+#include <climits>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -96,8 +97,18 @@ void writeTimerPreset(int index, uint8_t value) {
   g_opl2.timers[index].preset = value;
 }
 
+// The flags only rise, at a running timer's expiry. A status read with a flag still to rise is
+// taken as a wait for it; with none (a delay loop between register writes) nothing is promised.
+void promiseSteadyFlags() {
+  TimeNs rise_ns = INT64_MAX;
+  for (const Opl2Timer& t : g_opl2.timers)
+    if (t.running && !t.masked && !t.flag && t.nextExpiry_ns < rise_ns) rise_ns = t.nextExpiry_ns;
+  if (rise_ns != INT64_MAX) portSteadyUntil(rise_ns);
+}
+
 uint8_t readStatus388() {
   settleTimers(machineTime());
+  promiseSteadyFlags();
   bool t1 = g_opl2.timers[0].flag, t2 = g_opl2.timers[1].flag;
   return static_cast<uint8_t>((t1 || t2 ? OPL2_STATUS_IRQ : 0) | (t1 ? OPL2_STATUS_TIMER1 : 0) |
                               (t2 ? OPL2_STATUS_TIMER2 : 0) | STATUS_FIXED_BITS);
