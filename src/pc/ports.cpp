@@ -21,6 +21,7 @@ std::vector<PortHandler> g_ports(65536);
 
 // After this many reads in a row of the same steady answer the program is taken to be waiting.
 constexpr int SPIN_READS = 8;
+constexpr TimeNs REAL_TIME_SPIN_NS = NS_PER_MS;
 
 // The read under way's promise, and the run of identical steady answers so far.
 struct SteadyPoll {
@@ -52,6 +53,9 @@ void followSteadyPoll(uint16_t port, uint8_t value) {
   s.repeats = 0;
   TimeNs next = nextEventTime();
   TimeNs until = s.until_ns < next ? s.until_ns : next;
+  // A host sleep overshoots, and a change as short as a retrace could pass unseen: real time
+  // sleeps to a little before the change and spins the rest.
+  if (timeMode() == TimeMode::Real) until -= REAL_TIME_SPIN_NS;
   // The read after the wait is the first that may find the bits changed.
   if (until > machineTime()) advanceTo(until);
   requestAttention();
