@@ -28,13 +28,24 @@ DEVICES = [
 PROGRAM_NAMES = {0: "piano", 1: "strings"}
 
 
-def script(box, program):
+# A library of one five-note chord (a dominant ninth), for the loudest thing an exercise plays.
+def five_note_library():
+    name = b"Levels".ljust(20, b"\0")
+    record = b"9".ljust(10, b"\0") + bytes([5]) + bytes([0, 4, 7, 10, 14]).ljust(10, b"\0")
+    return b"\x0D\x45\x54\x0E" + name + bytes([1]) + record
+
+
+def script(box, program, chords=False):
     lines = ["wait 2s", "key o", "wait 300ms", f"click 229 {167 + 20 * box}", "wait 200ms", "click 308 305",
              "wait 300ms"]
     if program:
         lines += ["click 362 65", "wait 200ms", "key Backspace", "key Backspace", "key Backspace",
                   f"type {program}", "key Enter", "wait 300ms"]
-    lines += ["key i", "wait 300ms", "key Enter", "wait 500ms", "key Enter", "wait 3500ms", "quit"]
+    if chords:
+        lines += ["key c", "wait 300ms", "key Enter", "wait 500ms", "click 320 200 right", "move 600 470",
+                  "wait 5s", "quit"]
+    else:
+        lines += ["key i", "wait 300ms", "key Enter", "wait 500ms", "key Enter", "wait 3500ms", "quit"]
     return "\n".join(lines) + "\n"
 
 
@@ -169,31 +180,41 @@ def main():
     with tempfile.TemporaryDirectory() as root:
         os.mkdir(os.path.join(root, "drive"))
         available = available_boxes(exe, root)
-    print(f"{'device':<24} {'dB(A) RMS':>10} {'peak dBFS':>10} {'DC dBFS':>9}")
+    print(f"{'device':<24} {'dB(A) RMS':>10} {'peak dBFS':>10} {'DC dBFS':>9} {'chord peak':>11} {'chord DC':>9}")
     for name, box, programs in DEVICES:
         if box not in available:
             print(f"{name:<24} (not available in this build)")
             continue
         for program in programs:
-            with tempfile.TemporaryDirectory() as root:
-                os.mkdir(os.path.join(root, "drive"))
-                with open(os.path.join(root, "script.txt"), "w") as f:
-                    f.write(script(box, program))
-                wav = os.path.join(root, "sound.wav")
-                shot = subprocess.run([exe, "--headless", "--virtual-time", "--clock", "2026-01-01T10:00:00",
-                                       "--install", "--drive", "C=" + os.path.join(root, "drive"),
-                                       "--script", os.path.join(root, "script.txt"), "--record", wav],
-                                      capture_output=True, text=True)
-                label = name + (f" {PROGRAM_NAMES.get(program, program)}" if len(programs) > 1 else "")
-                if shot.returncode != 0:
-                    print(f"{label:<24} run failed: {shot.stderr.strip()}")
-                    continue
-                result = measure(wav)
-                if result is None:
-                    print(f"{label:<24} {'(silent: not available)':>10}")
-                    continue
-                print(f"{label:<24} {result[0]:10.1f} {result[1]:10.1f} {result[2]:9.1f}")
+            label = name + (f" {PROGRAM_NAMES.get(program, program)}" if len(programs) > 1 else "")
+            results = []
+            for chords in (False, True):
+                results.append(record(exe, script(box, program, chords)))
+            notes, chord = results
+            if notes is None:
+                print(f"{label:<24} (silent)")
+                continue
+            line = f"{label:<24} {notes[0]:10.1f} {notes[1]:10.1f} {notes[2]:9.1f}"
+            if chord is not None:
+                line += f" {chord[1]:11.1f} {chord[2]:9.1f}"
+            print(line)
 
+
+def record(exe, text):
+    """Runs one script on a fresh drive holding the five-note library; the recording's figures."""
+    with tempfile.TemporaryDirectory() as root:
+        os.makedirs(os.path.join(root, "drive", "VANTOR"))
+        with open(os.path.join(root, "drive", "VANTOR", "STANDARD.CRD"), "wb") as f:
+            f.write(five_note_library())
+        with open(os.path.join(root, "script.txt"), "w") as f:
+            f.write(text)
+        wav = os.path.join(root, "sound.wav")
+        run = subprocess.run([exe, "--headless", "--virtual-time", "--clock", "2026-01-01T10:00:00", "--install",
+                              "--drive", "C=" + os.path.join(root, "drive"), "--script",
+                              os.path.join(root, "script.txt"), "--record", wav], capture_output=True, text=True)
+        if run.returncode != 0:
+            sys.exit("vantor failed: " + run.stderr.strip())
+        return measure(wav)
 
 if __name__ == "__main__":
     main()
