@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """How loud each output device plays the same notes: records one interval exercise (velocity 100)
 on every device the output dialog offers, headless in virtual time, and prints the A-weighted RMS
-of the sounding parts (50 ms blocks above -60 dBFS), the peak and the DC of each recording.
+of the sounding parts (50 ms blocks above -60 dBFS), the peak and the DC of each recording, and
+for a five-note chord its peak, DC and the RMS of everything below 20 Hz (all in dBFS).
 
 A device the dialog greys out (not there in this build) is skipped; FM is measured with each of
 its instruments (program 0 piano, 1 strings). Usage: bench/measure_levels.py [path/to/vantor]
@@ -171,8 +172,15 @@ def measure(path):
             blocks += 1
     if blocks == 0:
         return None
+    # What lies below 20 Hz (DC and any wobble): two one-pole low-passes at 20 Hz, then the RMS.
+    pole = math.exp(-2 * math.pi * 20 / RATE)
+    y1 = y2 = low = 0.0
+    for v in left:
+        y1 = (1 - pole) * v + pole * y1
+        y2 = (1 - pole) * y1 + pole * y2
+        low += y2 * y2
     db = lambda v: 20 * math.log10(max(v, 1e-12))
-    return db(math.sqrt(energy / blocks)), db(peak), db(abs(dc))
+    return db(math.sqrt(energy / blocks)), db(peak), db(abs(dc)), db(math.sqrt(low / len(left)))
 
 
 def main():
@@ -180,7 +188,7 @@ def main():
     with tempfile.TemporaryDirectory() as root:
         os.mkdir(os.path.join(root, "drive"))
         available = available_boxes(exe, root)
-    print(f"{'device':<24} {'dB(A) RMS':>10} {'peak dBFS':>10} {'DC dBFS':>9} {'chord peak':>11} {'chord DC':>9}")
+    print(f"{'device':<24} {'dB(A) RMS':>10} {'peak dBFS':>10} {'DC dBFS':>9} {'chord peak':>11} {'chord DC':>9} {'<20 Hz':>7}")
     for name, box, programs in DEVICES:
         if box not in available:
             print(f"{name:<24} (not available in this build)")
@@ -196,7 +204,7 @@ def main():
                 continue
             line = f"{label:<24} {notes[0]:10.1f} {notes[1]:10.1f} {notes[2]:9.1f}"
             if chord is not None:
-                line += f" {chord[1]:11.1f} {chord[2]:9.1f}"
+                line += f" {chord[1]:11.1f} {chord[2]:9.1f} {chord[3]:7.1f}"
             print(line)
 
 
