@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 namespace pc {
@@ -24,11 +25,26 @@ constexpr size_t RING_CAPACITY_FRAMES = 16384; // a power of two, about a third 
 // the device still finds frames: long enough for the ring to drain into the device.
 constexpr TimeNs DEVICE_SLEEP_CHECK_NS = 50 * NS_PER_MS;
 
+// A card's line output is AC-coupled: a one-pole high-pass a few hertz wide on each channel of
+// each source, so no device adds a DC offset or a sub-audio wobble to the mix.
+constexpr double DC_BLOCK_HZ = 4.0;
+constexpr double DC_DISCHARGE_HZ = 50.0;
+// Below half a 16-bit step the blocker's tail rounds to silence anyway; it ends there exactly,
+// so a source that has gone silent lets the mixer rest.
+constexpr float DC_BLOCK_FLOOR = 0.5f / 32768.0f;
+
+struct DcBlocker {
+  float lastIn[2] = {0, 0};
+  float lastOut[2] = {0, 0};
+};
+
 struct Source {
   MixerRender render;
   void* device;
   MixerSilent isSilent;
   MixerSkip skip;
+  MixerCoupling coupling;
+  DcBlocker dc;
 };
 
 struct Sink {
@@ -76,6 +92,9 @@ struct Mixer {
   bool deviceAsleep = false;
   int sleepEvent = NO_EVENT;
   std::array<float, BLOCK_FRAMES * 2> mix{};
+  std::array<float, BLOCK_FRAMES * 2> sourceMix{};
+  float dcPole = 1.0f;
+  float dcDischargePole = 1.0f;
   std::array<int16_t, BLOCK_FRAMES * 2> out{};
 };
 
@@ -112,12 +131,47 @@ bool framesTakenAsTheyCome() {
   return g_mixer.sinkCount > 0 || g_mixer.capturing || g_ring.enabled.load(std::memory_order_relaxed);
 }
 
+bool blockerAtRest(const DcBlocker& dc) {
+  return dc.lastIn[0] == 0.0f && dc.lastIn[1] == 0.0f && dc.lastOut[0] == 0.0f && dc.lastOut[1] == 0.0f;
+}
+
 bool everySourceSilent() {
   for (int i = 0; i < g_mixer.sourceCount; ++i) {
     const Source& s = g_mixer.sources[i];
-    if (!s.isSilent || !s.skip || !s.isSilent(s.device)) return false;
+    if (!s.isSilent || !s.skip || !blockerAtRest(s.dc) || !s.isSilent(s.device)) return false;
   }
   return true;
+}
+
+// y[n] = x[n] - x[n-1] + pole * y[n-1], added into the mix. Once the source has gone silent
+// the coupling discharges within milliseconds, smoothly, so silence is soon exact again.
+void addBlocked(DcBlocker& dc, const float* in, float* mix, size_t frames, bool sourceSilent) {
+  const float pole = sourceSilent ? g_mixer.dcDischargePole : g_mixer.dcPole;
+  for (int c = 0; c < 2; ++c) {
+    float x1 = dc.lastIn[c], y1 = dc.lastOut[c];
+    for (size_t i = 0; i < frames; ++i) {
+      float x = in[2 * i + c];
+      float y = x - x1 + pole * y1;
+      if (x == 0.0f && x1 == 0.0f && std::fabs(y) < DC_BLOCK_FLOOR) y = 0.0f;
+      mix[2 * i + c] += y;
+      x1 = x;
+      y1 = y;
+    }
+    dc.lastIn[c] = x1;
+    dc.lastOut[c] = y1;
+  }
+}
+
+void renderSource(Source& s, float* mix, size_t frames) {
+  if (s.coupling == MixerCoupling::Direct) {
+    s.render(s.device, mix, frames);
+    return;
+  }
+  float* own = g_mixer.sourceMix.data();
+  std::memset(own, 0, frames * 2 * sizeof(float));
+  bool silent = s.isSilent && s.isSilent(s.device);
+  s.render(s.device, own, frames);
+  addBlocked(s.dc, own, mix, frames, silent);
 }
 
 // Frames no one takes: silent sources step over them, the others render into a mix that is
@@ -130,6 +184,8 @@ void renderUnheardBlock(size_t frames) {
     std::memset(mix, 0, frames * 2 * sizeof(float));
     for (int i = 0; i < g_mixer.sourceCount; ++i) g_mixer.sources[i].render(g_mixer.sources[i].device, mix, frames);
   }
+  // Unheard frames leave the coupling uncharged, as if the output had rested.
+  for (int i = 0; i < g_mixer.sourceCount; ++i) g_mixer.sources[i].dc = DcBlocker{};
   g_mixer.lastFrameSilent = true;
   g_mixer.rendered += frames;
 }
@@ -141,7 +197,7 @@ void renderBlock(size_t frames) {
   }
   float* mix = g_mixer.mix.data();
   std::memset(mix, 0, frames * 2 * sizeof(float));
-  for (int i = 0; i < g_mixer.sourceCount; ++i) g_mixer.sources[i].render(g_mixer.sources[i].device, mix, frames);
+  for (int i = 0; i < g_mixer.sourceCount; ++i) renderSource(g_mixer.sources[i], mix, frames);
   int16_t* out = g_mixer.out.data();
   for (size_t i = 0; i < frames * 2; ++i) out[i] = toSample(mix[i]);
   for (int i = 0; i < g_mixer.sinkCount; ++i) g_mixer.sinks[i].sink(g_mixer.sinks[i].data, out, frames);
@@ -258,6 +314,8 @@ void mixerInit(uint32_t rate_hz) {
   g_mixer.sleepEvent = NO_EVENT;
   mixerDisableRing();
   g_mixer.rate_hz = rate_hz > 0 ? rate_hz : 48000;
+  g_mixer.dcPole = static_cast<float>(std::exp(-2.0 * M_PI * DC_BLOCK_HZ / g_mixer.rate_hz));
+  g_mixer.dcDischargePole = static_cast<float>(std::exp(-2.0 * M_PI * DC_DISCHARGE_HZ / g_mixer.rate_hz));
   g_mixer.rendered = 0;
   g_mixer.sourceCount = 0;
   g_mixer.sinkCount = 0;
@@ -280,11 +338,11 @@ bool mixerResting() { return g_mixer.resting; }
 
 bool mixerHeard() { return framesTakenAsTheyCome(); }
 
-void mixerAddSource(MixerRender render, void* device, MixerSilent isSilent, MixerSkip skip) {
+void mixerAddSource(MixerRender render, void* device, MixerSilent isSilent, MixerSkip skip, MixerCoupling coupling) {
   // A resting mixer's frames so far are silence the new source never had a part in.
   if (g_mixer.resting) mixerRenderToNow();
   if (g_mixer.sourceCount < MAX_SOURCES) {
-    g_mixer.sources[g_mixer.sourceCount++] = Source{render, device, isSilent, skip};
+    g_mixer.sources[g_mixer.sourceCount++] = Source{render, device, isSilent, skip, coupling, DcBlocker{}};
   }
 }
 

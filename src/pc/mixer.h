@@ -40,8 +40,13 @@ using MixerRender = void (*)(void* device, float* mix, size_t frames);
 using MixerSilent = bool (*)(void* device);
 // Moves a silent device on by `frames` frames as if it had rendered them, without rendering.
 using MixerSkip = void (*)(void* device, uint64_t frames);
+// A card's line output is AC-coupled, as on the real cards: the mixer passes each source through
+// a high-pass of a few hertz, so no device adds DC or a sub-audio wobble. Direct passes it as it
+// is (a measurement source).
+enum class MixerCoupling : uint8_t { Ac, Direct };
 // A source without `isSilent` and `skip` is never taken as silent, so the mixer never rests.
-void mixerAddSource(MixerRender render, void* device, MixerSilent isSilent = nullptr, MixerSkip skip = nullptr);
+void mixerAddSource(MixerRender render, void* device, MixerSilent isSilent = nullptr, MixerSkip skip = nullptr,
+                    MixerCoupling coupling = MixerCoupling::Ac);
 
 // Whether anything takes the frames (a sink, the capture or a device ring). While nothing does,
 // the mixer makes no samples and steps silent sources over their frames, and a source may ask

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "pc/clock.h"
 #include "pc/machine.h"
 #include "pc/mixer.h"
@@ -61,10 +63,11 @@ TEST_F(MachineTest, SourcesAddUpAndClipInsteadOfWrappingAround) {
     int16_t expected;
   };
   const Case cases[] = {{0.25f, 16384}, {0.7f, 32767}, {-0.7f, -32768}, {0.0f, 0}};
-  pc::mixerAddSource(constantSource, &plus);
-  pc::mixerAddSource(constantSource, &plus);
-  pc::mixerAddSource(constantSource, &minus); // a source that cancels one of the others
-  pc::mixerAddSource(constantSource, &plus);
+  constexpr pc::MixerCoupling DIRECT = pc::MixerCoupling::Direct;
+  pc::mixerAddSource(constantSource, &plus, nullptr, nullptr, DIRECT);
+  pc::mixerAddSource(constantSource, &plus, nullptr, nullptr, DIRECT);
+  pc::mixerAddSource(constantSource, &minus, nullptr, nullptr, DIRECT); // cancels one of the others
+  pc::mixerAddSource(constantSource, &plus, nullptr, nullptr, DIRECT);
   for (const Case& c : cases) {
     pc::mixerRenderToNow();
     g_constant = c.level;
@@ -75,6 +78,37 @@ TEST_F(MachineTest, SourcesAddUpAndClipInsteadOfWrappingAround) {
     ASSERT_FALSE(sound.empty());
     for (int16_t s : sound) ASSERT_EQ(s, c.expected) << "level " << c.level;
   }
+}
+
+// A 1 kHz tone riding on a DC offset, as a card's line output carries it.
+double g_tonePhase;
+void toneOnOffset(void*, float* mix, size_t frames) {
+  for (size_t i = 0; i < frames; ++i, g_tonePhase += 1000.0 / 48000.0) {
+    float v = 0.3f + 0.25f * static_cast<float>(std::sin(2 * M_PI * g_tonePhase));
+    mix[2 * i] += v;
+    mix[2 * i + 1] += v;
+  }
+}
+
+TEST_F(MachineTest, EachSourceIsAcCoupledTheOffsetGoesTheToneStays) {
+  g_tonePhase = 0;
+  pc::mixerAddSource(toneOnOffset, nullptr);
+  pc::mixerCapture(true);
+  delayMilliseconds(2000);
+  std::vector<int16_t> sound = pc::mixerTakeCaptured();
+  ASSERT_EQ(sound.size(), 2u * 48 * 2000);
+  EXPECT_GT(sound[2], 0.3 * 32767 * 0.9) << "the offset passes at first, as through a capacitor";
+  // The last half second: no offset left (under -50 dBFS), the tone's peaks as they were.
+  double sum = 0;
+  int high = 0, low = 0;
+  for (size_t i = sound.size() - 48000; i < sound.size(); i += 2) {
+    sum += sound[i];
+    high = std::max<int>(high, sound[i]);
+    low = std::min<int>(low, sound[i]);
+  }
+  EXPECT_LT(std::abs(sum / 24000) / 32768, std::pow(10.0, -50 / 20.0));
+  EXPECT_NEAR(high, 0.25 * 32767, 0.25 * 32767 * 0.01);
+  EXPECT_NEAR(low, -0.25 * 32767, 0.25 * 32767 * 0.01);
 }
 
 // A device thread reading the ring at its own pace, `period_ns` of machine time per read.

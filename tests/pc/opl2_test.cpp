@@ -180,7 +180,8 @@ TEST_F(MachineTest, OplWaveSelectCountsOnlyWhileRegister1Bit5IsSet) {
     std::vector<int16_t> sound = pc::mixerTakeCaptured();
     ASSERT_GT(testing_pc::peak(sound, 0, sound.size() / 2), 1000) << c.name;
     if (c.halfSine) {
-      EXPECT_GT(oneSidedness(sound), 0.9) << c.name;
+      // The line output's coupling takes the wave's mean away: peaks of 1 - 1/pi above and 1/pi below.
+      EXPECT_GT(oneSidedness(sound), 0.4) << c.name;
     } else {
       EXPECT_LT(oneSidedness(sound), 0.1) << c.name;
     }
