@@ -63,6 +63,7 @@ struct Ring {
   std::atomic<size_t> target_frames{0};
   // Device thread only.
   bool primed = false;
+  bool starved = false;     // ran dry while playing, and not yet deep enough again
   double anchorDepth = 0;  // the depth when playing started: what the drift correction keeps
   double averageDepth = 0;
   int16_t lastFrame[2] = {0, 0};
@@ -400,6 +401,7 @@ void mixerEnableRing(size_t targetDepth_frames, MixerDeviceSleep sleep) {
   // Start the ring empty at the present moment, so the device starts with current sound.
   g_ring.read.store(g_ring.written.load(std::memory_order_relaxed), std::memory_order_relaxed);
   g_ring.primed = false;
+  g_ring.starved = false;
   g_ring.averageDepth = static_cast<double>(target);
   g_ring.underrun.store(0, std::memory_order_relaxed);
   g_ring.dropped.store(0, std::memory_order_relaxed);
@@ -436,8 +438,13 @@ size_t readRing(int16_t* stereo, size_t frames) {
   size_t target = g_ring.target_frames.load(std::memory_order_relaxed);
 
   if (!g_ring.primed) {
-    // After a start or an underrun, wait until the ring is as deep as the device needs.
-    if (depth < target) return 0;
+    // After a start or an underrun, wait until the ring is as deep as the device needs; the
+    // silence while it refills after an underrun is underrun too.
+    if (depth < target) {
+      if (g_ring.starved && r >= restSilenceEnd) g_ring.underrun.fetch_add(frames, std::memory_order_relaxed);
+      return 0;
+    }
+    g_ring.starved = false;
     if (depth > target + frames) {
       // A burst after a stall of the program: play from the newest part, not with a long delay.
       size_t drop = depth - target;
@@ -486,7 +493,10 @@ size_t readRing(int16_t* stereo, size_t frames) {
     stereo[2 * want + 1] = g_ring.lastFrame[1];
     g_ring.repeated.fetch_add(1, std::memory_order_relaxed);
   } else if (take < want) {
-    if (r + take > restSilenceEnd) g_ring.underrun.fetch_add(frames - take, std::memory_order_relaxed);
+    if (r + take > restSilenceEnd) {
+      g_ring.underrun.fetch_add(frames - take, std::memory_order_relaxed);
+      g_ring.starved = true;
+    }
     g_ring.primed = false;
   }
   g_ring.read.store(r + take, std::memory_order_release);
