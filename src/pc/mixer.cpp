@@ -24,6 +24,10 @@ constexpr size_t RING_CAPACITY_FRAMES = 16384; // a power of two, about a third 
 // How long a rest lasts before its device may sleep, and how often that is looked at again while
 // the device still finds frames: long enough for the ring to drain into the device.
 constexpr TimeNs DEVICE_SLEEP_CHECK_NS = 50 * NS_PER_MS;
+// The drift correction takes a depth error away over about this long, and never reads faster or
+// slower than this share: far beyond any two crystals' difference, far below a heard pitch change.
+constexpr double DRIFT_FOLLOW_S = 0.25;
+constexpr double MAX_DRIFT = 0.005;
 
 // A card's line output is AC-coupled: a one-pole high-pass a few hertz wide on each channel of
 // each source, so no device adds a DC offset or a sub-audio wobble to the mix.
@@ -66,7 +70,8 @@ struct Ring {
   bool starved = false;     // ran dry while playing, and not yet deep enough again
   double anchorDepth = 0;  // the depth when playing started: what the drift correction keeps
   double averageDepth = 0;
-  int16_t lastFrame[2] = {0, 0};
+  double fraction = 0;      // where between two frames the next output lies
+  double ratio = 1.0;       // frames read per frame played, as the drift correction last set it
   std::atomic<uint64_t> underrun{0};
   std::atomic<uint64_t> dropped{0};
   std::atomic<uint64_t> repeated{0};
@@ -114,7 +119,8 @@ int16_t toSample(float value) {
 void pushToRing(const int16_t* stereo, size_t frames) {
   uint64_t w = g_ring.written.load(std::memory_order_relaxed);
   uint64_t r = g_ring.read.load(std::memory_order_acquire);
-  size_t room = RING_CAPACITY_FRAMES - static_cast<size_t>(w - r);
+  // The frame before the read position stays: the interpolation reads one frame back.
+  size_t room = RING_CAPACITY_FRAMES - 1 - static_cast<size_t>(w - r);
   if (frames > room) {
     // The device has stopped reading; the newest frames have nowhere to go.
     g_ring.dropped.fetch_add(frames - room, std::memory_order_relaxed);
@@ -402,6 +408,8 @@ void mixerEnableRing(size_t targetDepth_frames, MixerDeviceSleep sleep) {
   g_ring.read.store(g_ring.written.load(std::memory_order_relaxed), std::memory_order_relaxed);
   g_ring.primed = false;
   g_ring.starved = false;
+  g_ring.fraction = 0.0;
+  g_ring.ratio = 1.0;
   g_ring.averageDepth = static_cast<double>(target);
   g_ring.underrun.store(0, std::memory_order_relaxed);
   g_ring.dropped.store(0, std::memory_order_relaxed);
@@ -466,41 +474,53 @@ size_t readRing(int16_t* stereo, size_t frames) {
     g_ring.averageDepth = g_ring.anchorDepth;
   }
 
-  // The two clocks drift apart slowly; one frame skipped or repeated per call keeps the depth.
+  // The two clocks drift apart slowly: the device reads at a ratio that follows the average
+  // depth's distance from the anchor beyond a dead band, changing a little at every call, and
+  // the frames between are interpolated, so no frame is ever dropped or played twice.
   g_ring.averageDepth += (static_cast<double>(depth) - g_ring.averageDepth) / 64.0;
-  size_t slack = std::max<size_t>(frames / 4, 32);
-  size_t want = frames;
-  if (g_ring.averageDepth > g_ring.anchorDepth + static_cast<double>(slack) && depth > frames) {
-    ++r;
-    --depth;
-    g_ring.dropped.fetch_add(1, std::memory_order_relaxed);
-  } else if (g_ring.averageDepth < g_ring.anchorDepth - static_cast<double>(slack) && frames > 1) {
-    want = frames - 1; // the last frame is repeated
-  }
+  double slack = static_cast<double>(std::max<size_t>(frames / 4, 32));
+  double excess = g_ring.averageDepth - g_ring.anchorDepth;
+  excess = excess > slack ? excess - slack : excess < -slack ? excess + slack : 0.0;
+  double ratio = 1.0 + std::clamp(excess / (DRIFT_FOLLOW_S * g_mixer.rate_hz), -MAX_DRIFT, MAX_DRIFT);
+  g_ring.ratio = ratio;
 
-  size_t take = std::min(depth, want);
-  for (size_t i = 0; i < take; ++i) {
-    size_t at = static_cast<size_t>((r + i) & (RING_CAPACITY_FRAMES - 1)) * 2;
-    stereo[2 * i] = g_ring.samples[at];
-    stereo[2 * i + 1] = g_ring.samples[at + 1];
+  auto frame = [](uint64_t at, int c) {
+    return static_cast<float>(g_ring.samples[static_cast<size_t>(at & (RING_CAPACITY_FRAMES - 1)) * 2 + c]);
+  };
+  double fraction = g_ring.fraction;
+  size_t take = 0, made = 0;
+  for (; made < frames; ++made) {
+    // On a whole frame at the exact rate the frame itself is the output; between frames the
+    // cubic needs the two that follow.
+    bool exact = fraction == 0.0 && ratio == 1.0;
+    if (take + (exact ? 1 : 3) > depth) break;
+    uint64_t at = r + take;
+    for (int c = 0; c < 2; ++c) {
+      float p1 = frame(at, c);
+      float y = p1;
+      if (!exact) {
+        float p0 = frame(at - 1, c), p2 = frame(at + 1, c), p3 = frame(at + 2, c);
+        float f = static_cast<float>(fraction);
+        y = p1 + 0.5f * f * (p2 - p0 + f * (2 * p0 - 5 * p1 + 4 * p2 - p3 + f * (3 * (p1 - p2) + p3 - p0)));
+      }
+      stereo[2 * made + c] = static_cast<int16_t>(std::clamp(std::lround(y), -32768L, 32767L));
+    }
+    fraction += ratio;
+    size_t whole = static_cast<size_t>(fraction);
+    take += whole;
+    fraction -= static_cast<double>(whole);
   }
-  if (take > 0) {
-    g_ring.lastFrame[0] = stereo[2 * take - 2];
-    g_ring.lastFrame[1] = stereo[2 * take - 1];
-  }
-  if (take == want && want < frames) {
-    stereo[2 * want] = g_ring.lastFrame[0];
-    stereo[2 * want + 1] = g_ring.lastFrame[1];
-    g_ring.repeated.fetch_add(1, std::memory_order_relaxed);
-  } else if (take < want) {
+  g_ring.fraction = fraction;
+  if (made < frames) {
     if (r + take > restSilenceEnd) {
-      g_ring.underrun.fetch_add(frames - take, std::memory_order_relaxed);
+      g_ring.underrun.fetch_add(frames - made, std::memory_order_relaxed);
       g_ring.starved = true;
     }
     g_ring.primed = false;
+    g_ring.fraction = 0.0;
   }
   g_ring.read.store(r + take, std::memory_order_release);
-  return take;
+  return made;
 }
 
 } // namespace

@@ -83,15 +83,15 @@ void mixerDisableRing();
 bool mixerRingEnabled();
 // Fills `stereo` with `frames` frames; what the ring lacks is silence. Returns frames taken from
 // the ring. Plays only once the ring is `targetDepth_frames` deep, and keeps the depth it started
-// with when the two clocks drift apart.
+// with when the two clocks drift apart by reading at a smoothly varying ratio (at most 0.5 %).
 size_t mixerRingRead(int16_t* stereo, size_t frames);
 size_t mixerRingDepth_frames();
 
 // Statistics for the benchmarks and the audio device's latency figure.
 struct MixerRingStats {
   uint64_t underrun_frames;  // silence the device got because the ring was empty
-  uint64_t dropped_frames;   // frames skipped because the ring was too deep (or full)
-  uint64_t repeated_frames;  // frames played twice because the ring was getting shallow
+  uint64_t dropped_frames;   // frames skipped because the ring was far too deep (or full)
+  uint64_t repeated_frames;  // always 0: drift is followed by the read ratio, not by repeats
 };
 MixerRingStats mixerRingStats();
 

@@ -90,6 +90,14 @@ void toneOnOffset(void*, float* mix, size_t frames) {
   }
 }
 
+void sine(void*, float* mix, size_t frames) {
+  for (size_t i = 0; i < frames; ++i, g_tonePhase += 1000.0 / 48000.0) {
+    float v = 0.25f * static_cast<float>(std::sin(2 * M_PI * g_tonePhase));
+    mix[2 * i] += v;
+    mix[2 * i + 1] += v;
+  }
+}
+
 TEST_F(MachineTest, EachSourceIsAcCoupledTheOffsetGoesTheToneStays) {
   g_tonePhase = 0;
   pc::mixerAddSource(toneOnOffset, nullptr);
@@ -172,6 +180,10 @@ TEST_F(MachineTest, TheRingKeepsItsDepthWhenTheDeviceClockDrifts) {
     pc::TimeNs period_ns; // 240 frames are 5 ms at 48 kHz
   };
   const Case cases[] = {{"device slow by 0.2 %", 5010 * pc::NS_PER_US}, {"device fast by 0.2 %", 4990 * pc::NS_PER_US}};
+  // A 1 kHz sine: a frame dropped or played twice would double a step between two samples.
+  g_tonePhase = 0;
+  pc::mixerAddSource(sine, nullptr);
+  const int sineStep = static_cast<int>(0.25 * 32767 * 2 * M_PI * 1000 / 48000);
   for (const Case& c : cases) {
     pc::mixerEnableRing(TARGET);
     Consumer device{240, c.period_ns};
@@ -181,6 +193,11 @@ TEST_F(MachineTest, TheRingKeepsItsDepthWhenTheDeviceClockDrifts) {
     EXPECT_GE(device.minDepth, TARGET - 240 - 100) << c.name;
     EXPECT_LE(device.maxDepth, TARGET + 240 + 100 + 96) << c.name;
     EXPECT_EQ(pc::mixerRingStats().underrun_frames, 0u) << c.name;
+    EXPECT_EQ(pc::mixerRingStats().dropped_frames, 0u) << c.name;
+    size_t onset = testing_pc::firstSound(device.heard);
+    ASSERT_NE(onset, SIZE_MAX) << c.name;
+    EXPECT_LE(testing_pc::largestStep(device.heard, onset + 4, device.heard.size() / 2), sineStep * 11 / 10)
+        << c.name;
   }
 }
 
