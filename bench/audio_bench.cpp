@@ -111,21 +111,29 @@ struct DeviceThread {
   }
 };
 
+constexpr size_t DEVICE_BUFFER_FRAMES = 256; // what the SDL device asks for
+
+// A real-time machine whose ring is as deep as the SDL front end makes it.
+void buildWithDeviceRing() {
+  pc::buildMachine(benchConfig(pc::TimeMode::Real));
+  size_t period_frames = static_cast<size_t>(pc::mixerFrameAt(pc::MIXER_RENDER_PERIOD_NS));
+  pc::mixerEnableRing(DEVICE_BUFFER_FRAMES + period_frames + pc::mixerRate_hz() / 1000);
+}
+
+// The program idling as in a keyboard poll.
+void idleFor(pc::TimeNs ns) {
+  pc::TimeNs until = pc::machineTime() + ns;
+  while (pc::machineTime() < until) {
+    pc::idleUntilNextEvent();
+    inPort8(0x80);
+  }
+}
+
 // The program idles as in a keyboard poll; the speaker opens; how long until the device has it.
 void BM_PortWriteToDeviceBuffer(benchmark::State& state) {
-  pc::buildMachine(benchConfig(pc::TimeMode::Real));
-  constexpr size_t BUFFER_FRAMES = 256; // what the SDL device asks for
-  size_t period_frames = static_cast<size_t>(pc::mixerFrameAt(pc::MIXER_RENDER_PERIOD_NS));
-  pc::mixerEnableRing(BUFFER_FRAMES + period_frames + pc::mixerRate_hz() / 1000);
-  DeviceThread device{BUFFER_FRAMES};
+  buildWithDeviceRing();
+  DeviceThread device{DEVICE_BUFFER_FRAMES};
   device.start();
-  auto idleFor = [](pc::TimeNs ns) {
-    pc::TimeNs until = pc::machineTime() + ns;
-    while (pc::machineTime() < until) {
-      pc::idleUntilNextEvent();
-      inPort8(0x80);
-    }
-  };
   idleFor(100 * pc::NS_PER_MS);
   std::vector<double> latencies_ms;
   for (auto _ : state) {
@@ -165,19 +173,9 @@ BENCHMARK(BM_PortWriteToDeviceBuffer)->Iterations(60)->Unit(benchmark::kMillisec
 // itself (argument 0, for comparison). underrun_frames counts the silence the device got.
 void BM_FiftyMsStalls(benchmark::State& state) {
   bool asHostWork = state.range(0) == 1;
-  pc::buildMachine(benchConfig(pc::TimeMode::Real));
-  constexpr size_t BUFFER_FRAMES = 256;
-  size_t period_frames = static_cast<size_t>(pc::mixerFrameAt(pc::MIXER_RENDER_PERIOD_NS));
-  pc::mixerEnableRing(BUFFER_FRAMES + period_frames + pc::mixerRate_hz() / 1000);
-  DeviceThread device{BUFFER_FRAMES};
+  buildWithDeviceRing();
+  DeviceThread device{DEVICE_BUFFER_FRAMES};
   device.start();
-  auto idleFor = [](pc::TimeNs ns) {
-    pc::TimeNs until = pc::machineTime() + ns;
-    while (pc::machineTime() < until) {
-      pc::idleUntilNextEvent();
-      inPort8(0x80);
-    }
-  };
   speakerOn(2712);
   idleFor(100 * pc::NS_PER_MS);
   uint64_t before = pc::mixerRingStats().underrun_frames;

@@ -80,23 +80,17 @@ TEST_F(MachineTest, SourcesAddUpAndClipInsteadOfWrappingAround) {
   }
 }
 
-// A 1 kHz tone riding on a DC offset, as a card's line output carries it.
+// A 1 kHz tone at a quarter of full scale, riding on `offset` (as a card's line output may carry it).
 double g_tonePhase;
-void toneOnOffset(void*, float* mix, size_t frames) {
+void addTone(float offset, float* mix, size_t frames) {
   for (size_t i = 0; i < frames; ++i, g_tonePhase += 1000.0 / 48000.0) {
-    float v = 0.3f + 0.25f * static_cast<float>(std::sin(2 * M_PI * g_tonePhase));
+    float v = offset + 0.25f * static_cast<float>(std::sin(2 * M_PI * g_tonePhase));
     mix[2 * i] += v;
     mix[2 * i + 1] += v;
   }
 }
-
-void sine(void*, float* mix, size_t frames) {
-  for (size_t i = 0; i < frames; ++i, g_tonePhase += 1000.0 / 48000.0) {
-    float v = 0.25f * static_cast<float>(std::sin(2 * M_PI * g_tonePhase));
-    mix[2 * i] += v;
-    mix[2 * i + 1] += v;
-  }
-}
+void toneOnOffset(void*, float* mix, size_t frames) { addTone(0.3f, mix, frames); }
+void sine(void*, float* mix, size_t frames) { addTone(0.0f, mix, frames); }
 
 TEST_F(MachineTest, EachSourceIsAcCoupledTheOffsetGoesTheToneStays) {
   g_tonePhase = 0;
