@@ -21,7 +21,6 @@ std::vector<PortHandler> g_ports(65536);
 
 // After this many reads in a row of the same steady answer the program is taken to be waiting.
 constexpr int SPIN_READS = 8;
-constexpr TimeNs REAL_TIME_SPIN_NS = NS_PER_MS;
 
 // The read under way's promise, and the run of identical steady answers so far.
 struct SteadyPoll {
@@ -31,8 +30,22 @@ struct SteadyPoll {
   uint16_t port = 0;
   uint8_t bits = 0;
   int repeats = 0;
+  // Real time: a wait that slept past the change answers the next read of its port as of the
+  // change, as if the program had read then and been held up after, so a change as short as a
+  // retrace is never slept through.
+  bool answerAtChange = false;
+  TimeNs change_ns = 0;
+  // The time the read under way answers for.
+  TimeNs readAt_ns = -1;
 };
 SteadyPoll g_steady;
+
+void startRead(uint16_t port) {
+  SteadyPoll& s = g_steady;
+  s.readAt_ns = -1;
+  if (s.answerAtChange && port == s.port && machineTime() > s.change_ns) s.readAt_ns = s.change_ns;
+  s.answerAtChange = false;
+}
 
 // Called after every 8-bit read: a run of the same steady bits ends in a sleep or a jump.
 void followSteadyPoll(uint16_t port, uint8_t value) {
@@ -53,11 +66,10 @@ void followSteadyPoll(uint16_t port, uint8_t value) {
   s.repeats = 0;
   TimeNs next = nextEventTime();
   TimeNs until = s.until_ns < next ? s.until_ns : next;
-  // A host sleep overshoots, and a change as short as a retrace could pass unseen: real time
-  // sleeps to a little before the change and spins the rest.
-  if (timeMode() == TimeMode::Real) until -= REAL_TIME_SPIN_NS;
   // The read after the wait is the first that may find the bits changed.
   if (until > machineTime()) advanceTo(until);
+  s.answerAtChange = timeMode() == TimeMode::Real && until == s.until_ns;
+  s.change_ns = until;
   requestAttention();
 }
 
@@ -75,6 +87,8 @@ void claimPort(uint16_t port, PortRead8 read, PortWrite8 write, void* device, Po
 
 void releasePort(uint16_t port) { g_ports[port] = PortHandler{}; }
 
+TimeNs portReadTime() { return g_steady.readAt_ns >= 0 ? g_steady.readAt_ns : machineTime(); }
+
 void portSteadyUntil(TimeNs until_ns, uint8_t mask) {
   g_steady.until_ns = until_ns;
   g_steady.mask = mask;
@@ -91,8 +105,10 @@ uint8_t inPort8(uint16_t port) {
   safePoint();
   chargeTime(PORT_ACCESS_COST_NS);
   const PortHandler& h = g_ports[port];
+  startRead(port);
   uint8_t value = h.read ? h.read(h.device, port) : 0xFF;
   followSteadyPoll(port, value);
+  g_steady.readAt_ns = -1;
   return value;
 }
 

@@ -25,5 +25,8 @@ bool portClaimed(uint16_t port);
 // time) or jumps (virtual time) to that time, or to the next scheduled event if that is sooner.
 // Retrace bits, timer flags and busy bits use it.
 void portSteadyUntil(TimeNs until_ns, uint8_t mask = 0xFF);
+// The machine time a read handler that promises steady bits answers for: the present, or just
+// after such a wait in real time, the moment of the change it waited for (the host may wake late).
+TimeNs portReadTime();
 
 } // namespace pc

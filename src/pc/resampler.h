@@ -19,6 +19,7 @@ struct Resampler {
   size_t zerosAtEnd = 0;        // how many of the newest inputs are exactly zero
   std::vector<float> history;   // the last `taps` inputs, stored twice for a contiguous window
   const float* table = nullptr; // (phases + 1) rows of `taps` coefficients, oldest input first
+                                // (none until the first sound)
 };
 
 constexpr size_t RESAMPLER_PHASES = 512;
@@ -27,7 +28,8 @@ constexpr size_t RESAMPLER_PHASES = 512;
 // output never needs an input later than its own time.
 double resamplerDelay_samples(const Resampler& r);
 
-// The filter table for a pair of rates is designed once per process and shared.
+// The filter table for a pair of rates is designed once per process, at the first sound that
+// needs it, and shared.
 void resamplerInit(Resampler& r, uint32_t in_hz, uint32_t out_hz);
 
 // How many inputs the next `frames` outputs consume.

@@ -82,7 +82,7 @@ uint8_t statusBits(TimeNs now) {
 uint8_t readStatus1(void*, uint16_t port) {
   if ((port & 0x3F0) != vgaCrtcBase()) return 0xFF;
   vgaAttrResetFlipFlop();
-  return statusBits(machineTime());
+  return statusBits(portReadTime());
 }
 
 // The same address takes the feature control register when written.
