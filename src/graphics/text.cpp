@@ -112,6 +112,9 @@ void printCentered(uint16_t x1, uint16_t x2, uint16_t row, uint8_t fg, uint8_t b
 
 void fillTextLine(uint16_t x1, uint16_t x2, uint16_t row, uint8_t colour, uint8_t animated, uint16_t period) {
   if (!animated) {
+    // A line cleared at once over a wipe of it has nothing left for the wipe to do, and a step to
+    // come would erase whatever is written on the line next.
+    if (g_wipe.row == row && x1 <= g_wipe.x1 && x2 >= g_wipe.x2) removeTimer(wipeStep);
     fillRect(x1, row, x2, static_cast<uint16_t>(row + GLYPH_HEIGHT), colour);
     return;
   }

@@ -24,7 +24,7 @@ void printAt(uint16_t x, uint16_t row, uint8_t fg, uint8_t bg, const char* forma
 // Centred between x1 and x2; nothing at all when wider than x2 - x1.
 void printCentered(uint16_t x1, uint16_t x2, uint16_t row, uint8_t fg, uint8_t bg, const char* format,
                    ...) __attribute__((format(printf, 6, 7)));
-// Immediate: rows row..row + 16 filled. Animated: rows row..row + 15 in 8 timer steps of `period`
+// Immediate: rows row..row + 16 filled, ending a wipe of the same line. Animated: rows row..row + 15 in 8 timer steps of `period`
 // ticks, from both edges to the middle; the call returns at once.
 void fillTextLine(uint16_t x1, uint16_t x2, uint16_t row, uint8_t colour, uint8_t animated,
                   uint16_t period);

@@ -17,6 +17,7 @@
 #include "pc/dos_errors.h"
 #include "pc/dos_names.h"
 #include "pc/drives.h"
+#include "pc/host_work.h"
 
 namespace pc {
 
@@ -177,9 +178,7 @@ uint16_t startReplacement(const Located& l, const std::string& hostName, bool co
   return 0;
 }
 
-// The replacement takes the old file's place: its bytes on the disk first, then the rename,
-// then the directory that holds the new name.
-uint16_t commitReplacement(OpenFile& f) {
+uint16_t commitReplacementNow(OpenFile& f) {
   bool ok = !f.failed && fsync(f.fd) == 0;
   if (ok && (f.keepMode || f.makeReadOnly)) {
     struct stat st;
@@ -200,6 +199,14 @@ uint16_t commitReplacement(OpenFile& f) {
   }
   dropReplacement(f);
   return DOS_WRITE_FAULT;
+}
+
+// The replacement takes the old file's place: its bytes on the disk first, then the rename,
+// then the directory that holds the new name. A slow disk waits on a helper thread.
+uint16_t commitReplacement(OpenFile& f) {
+  uint16_t error = 0;
+  runHostWork([&] { error = commitReplacementNow(f); });
+  return error;
 }
 
 uint16_t closeFile(OpenFile& f, bool keep) {

@@ -22,17 +22,11 @@ namespace {
 constexpr uint8_t LINE_FOREGROUND = 15;
 constexpr uint8_t LINE_BACKGROUND = 0;
 constexpr uint16_t WIPE_PERIOD_TICKS = 2;
-constexpr uint16_t WIPE_STEPS = 8;
 
 constexpr uint8_t SUCCESS_TUNE[] = {60, 64, 67, 72};
 constexpr uint8_t FAILURE_TUNE[] = {55, 54, 53, 52};
 constexpr uint32_t TUNE_STEP_MS = 400;
 constexpr uint32_t TUNE_LAST_MS = 1000;
-
-// Marks the tick on which the wipe of the result line draws its last step: the wipe runs while
-// this entry has its call to come. Asking the timer table, not a flag of our own, means the wait
-// can never outlive the table it depends on.
-void endOfResultWipe(uint16_t) {}
 
 void playTune(const uint8_t (&notes)[4]) {
   const TrainingSettings& t = trainingSettings;
@@ -98,15 +92,11 @@ void showTrainingLine(uint16_t row, const char* text) {
 }
 
 void wipeResultLine() {
-  removeTimer(endOfResultWipe);
   fillTextLine(TRAINING_LINE_LEFT, TRAINING_LINE_RIGHT, RESULT_LINE_ROW, LINE_BACKGROUND, 1, WIPE_PERIOD_TICKS);
-  // Added after the wipe's own entry, so on the tick of the last step it runs after that step.
-  addTimer(endOfResultWipe, 0, WIPE_PERIOD_TICKS * WIPE_STEPS, 1);
 }
 
 void showVerdict(const char* text) {
-  while (timerPending(endOfResultWipe) && !closeRequested()) waitForInterrupt();
-  removeTimer(endOfResultWipe);
+  // Clearing the line at once ends a wipe of it still under way, so no step can eat the verdict.
   clearTrainingLine(RESULT_LINE_ROW);
   showTrainingLine(RESULT_LINE_ROW, text);
 }

@@ -180,10 +180,11 @@ TEST_F(MachineTest, GusPanMovesAVoiceFromLeftToRight) {
     std::vector<int16_t> sound = pc::mixerTakeCaptured();
     pc::mixerCapture(false);
     int left = level(sound, 0), right = level(sound, 1);
+    // The line output's AC coupling still lets the previous pan's change die away by a step or two.
     if (pan == 0) {
-      EXPECT_EQ(right, 0);
+      EXPECT_LE(right, 2);
     } else if (pan == 15) {
-      EXPECT_EQ(left, 0);
+      EXPECT_LE(left, 2);
     } else if (pan == 7) {
       EXPECT_NEAR(static_cast<double>(left) / right, 1.1, 0.05);
     }
