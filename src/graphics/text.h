@@ -1,6 +1,7 @@
 // Text from the one 8x16 font: glyph writers, string writers, printf-style output and the
 // clearing of a text line, at once or as a wipe driven by the timer service.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 constexpr uint16_t FONT_GLYPH_BYTES = 16;
@@ -11,10 +12,12 @@ constexpr int TEXT_BUFFER_SIZE = 256;
 // A background of this value leaves background pixels as they are (drawGlyph and its users).
 constexpr uint8_t TRANSPARENT_BACKGROUND = 0xFF;
 
-// Any column, pixel by pixel through putPixel: safe while the pointer is shown.
+// Any column; safe while the pointer is shown (a cell beneath it goes through putPixel).
 void drawGlyph(uint8_t glyph, uint16_t x, uint16_t row, uint8_t fg, uint8_t bg);
 // An opaque glyph in the cell at pixel column 8 x column; the caller hides the pointer.
 void drawGlyphFast(uint8_t glyph, uint16_t column, uint16_t row, uint8_t fg, uint8_t bg);
+// count opaque glyphs in the cells from column on; the caller hides the pointer.
+void drawGlyphsFast(const uint8_t* glyphs, size_t count, uint16_t column, uint16_t row, uint8_t fg, uint8_t bg);
 // Strings end at a zero byte; every other byte is a glyph index.
 void drawText(uint16_t x, uint16_t row, uint8_t fg, uint8_t bg, const char* text);
 void drawTextFast(uint16_t x, uint16_t row, uint8_t fg, uint8_t bg, const char* text);
