@@ -32,12 +32,6 @@ void wipeStep(uint16_t) {
   g_wipe.step = static_cast<uint16_t>(s + 1);
 }
 
-// A text is formatted whole into the buffer; a longer one is cut at 255 characters.
-void formatText(char (&buffer)[TEXT_BUFFER_SIZE], const char* format, va_list args) {
-  int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-  if (n < 0) buffer[0] = 0;
-}
-
 // In write mode 3 the byte written is the pixel mask and set/reset the colour: one latch read
 // and one write put a glyph row's pixels into each byte its cell covers.
 void writeMaskedBytes(uint8_t pattern, uint16_t x, uint16_t row) {
@@ -129,6 +123,10 @@ void drawText(uint16_t x, uint16_t row, uint8_t fg, uint8_t bg, const char* text
 
 void drawTextFast(uint16_t x, uint16_t row, uint8_t fg, uint8_t bg, const char* text) {
   drawGlyphsFast(reinterpret_cast<const uint8_t*>(text), std::strlen(text), x / GLYPH_WIDTH, row, fg, bg);
+}
+
+void formatText(char (&buffer)[TEXT_BUFFER_SIZE], const char* format, va_list args) {
+  if (std::vsnprintf(buffer, sizeof buffer, format, args) < 0) buffer[0] = 0;
 }
 
 void printAt(uint16_t x, uint16_t row, uint8_t fg, uint8_t bg, const char* format, ...) {

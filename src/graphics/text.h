@@ -1,12 +1,18 @@
 // Text from the one 8x16 font: glyph writers, string writers, printf-style output and the
 // clearing of a text line, at once or as a wipe driven by the timer service.
 #pragma once
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
 constexpr uint16_t FONT_GLYPH_BYTES = 16;
 constexpr uint16_t GLYPH_WIDTH = 8;
 constexpr uint16_t GLYPH_HEIGHT = 16;
+// Arrow glyphs of the font: up, down, right, left.
+constexpr uint8_t GLYPH_ARROW_UP = 4;
+constexpr uint8_t GLYPH_ARROW_DOWN = 5;
+constexpr uint8_t GLYPH_ARROW_RIGHT = 6;
+constexpr uint8_t GLYPH_ARROW_LEFT = 7;
 // The formatting buffer of printAt and printCentered; a text stays within 255 characters.
 constexpr int TEXT_BUFFER_SIZE = 256;
 // A background of this value leaves background pixels as they are (drawGlyph and its users).
@@ -21,6 +27,9 @@ void drawGlyphsFast(const uint8_t* glyphs, size_t count, uint16_t column, uint16
 // Strings end at a zero byte; every other byte is a glyph index.
 void drawText(uint16_t x, uint16_t row, uint8_t fg, uint8_t bg, const char* text);
 void drawTextFast(uint16_t x, uint16_t row, uint8_t fg, uint8_t bg, const char* text);
+// The one formatting of the toolkit's printf-style calls: the text whole, cut at 255 characters,
+// empty when the format cannot be carried out.
+void formatText(char (&buffer)[TEXT_BUFFER_SIZE], const char* format, va_list args);
 // Formatted into the 256-byte buffer, then drawn with drawText.
 void printAt(uint16_t x, uint16_t row, uint8_t fg, uint8_t bg, const char* format, ...)
     __attribute__((format(printf, 5, 6)));

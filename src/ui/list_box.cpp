@@ -8,13 +8,6 @@
 
 namespace {
 
-constexpr uint8_t SCAN_UP = 0x48;
-constexpr uint8_t SCAN_DOWN = 0x50;
-constexpr uint8_t SCAN_HOME = 0x47;
-constexpr uint8_t SCAN_END = 0x4F;
-constexpr uint8_t SCAN_PAGE_UP = 0x49;
-constexpr uint8_t SCAN_PAGE_DOWN = 0x51;
-
 // The longest text a row takes from an item.
 constexpr int ITEM_TEXT_MAX = 80;
 

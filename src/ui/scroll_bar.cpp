@@ -10,12 +10,6 @@
 
 namespace {
 
-// Arrow glyphs of the font: up, down, right, left.
-constexpr uint8_t GLYPH_ARROW_UP = 4;
-constexpr uint8_t GLYPH_ARROW_DOWN = 5;
-constexpr uint8_t GLYPH_ARROW_RIGHT = 6;
-constexpr uint8_t GLYPH_ARROW_LEFT = 7;
-
 // lastButtons bit 1: the right button; a left or middle press takes the small step.
 bool rightButtonPress() { return (mouse.lastButtons & 0x02) != 0; }
 

@@ -1,15 +1,11 @@
 #include "ui/spin_box.h"
 
 #include <cstdarg>
-#include <cstdio>
 
 #include "graphics/text.h"
 #include "machine/mouse.h"
 
 namespace {
-
-constexpr uint8_t GLYPH_ARROW_UP = 4;
-constexpr uint8_t GLYPH_ARROW_DOWN = 5;
 
 // A right press takes the large step; a left or a middle press the small one.
 uint8_t stepOfPress(const SpinBox& spin) {
@@ -28,7 +24,7 @@ void initSpinBox(SpinBox& spin, uint16_t x, uint16_t y, uint8_t n, uint8_t value
   char text[TEXT_BUFFER_SIZE];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  formatText(text, format, args);
   va_end(args);
 
   spin.box.hotkey = 0;

@@ -12,7 +12,6 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -72,12 +71,6 @@ void insertCharAt(char c, char* text, uint8_t index) {
 // [line editor] ------------------------------------------------------------------------------
 
 namespace {
-
-constexpr uint8_t SCAN_HOME = 0x47;
-constexpr uint8_t SCAN_LEFT = 0x4B;
-constexpr uint8_t SCAN_RIGHT = 0x4D;
-constexpr uint8_t SCAN_END = 0x4F;
-constexpr uint8_t SCAN_DELETE = 0x53;
 
 // The part of the text from index first that fits the box, the rest of the line blanked.
 void showFrom(const ValueBox& box, uint8_t fg, uint8_t bg, const char* text, int first) {
@@ -293,7 +286,7 @@ void numberText(char (&text)[NUMBER_TEXT_BYTES], const char* format, ...) {
   char wide[TEXT_BUFFER_SIZE];
   va_list args;
   va_start(args, format);
-  vsnprintf(wide, sizeof wide, format, args);
+  formatText(wide, format, args);
   va_end(args);
   int i = 0;
   for (; i < NUMBER_TEXT_BYTES - 1 && wide[i]; ++i) text[i] = wide[i];

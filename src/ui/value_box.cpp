@@ -1,7 +1,6 @@
 #include "ui/value_box.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "graphics/text.h"
@@ -59,7 +58,7 @@ void initValueBox(ValueBox& box, uint16_t x, uint16_t y, uint8_t n, uint8_t fg, 
   char text[TEXT_BUFFER_SIZE];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  formatText(text, format, args);
   va_end(args);
   placeValueBox(box, x, y, n, fg, text);
 }
@@ -68,7 +67,7 @@ void setValueText(const ValueBox& box, uint8_t fg, uint8_t bg, const char* forma
   char text[TEXT_BUFFER_SIZE];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  formatText(text, format, args);
   va_end(args);
   showValueText(box, fg, bg, text);
 }
@@ -78,7 +77,7 @@ void initLabeledValueBox(ValueBox& box, uint16_t x, uint16_t y, uint8_t n, uint8
   char text[TEXT_BUFFER_SIZE];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  formatText(text, format, args);
   va_end(args);
 
   int labelLength = static_cast<int>(std::strlen(label));
@@ -94,7 +93,7 @@ void initFastValueBox(ValueBox& box, uint16_t x, uint16_t y, uint8_t n, uint8_t 
   char text[TEXT_BUFFER_SIZE];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  formatText(text, format, args);
   va_end(args);
 
   uint16_t left = ((x + 7) & ~7) - 3;
@@ -107,7 +106,7 @@ void setFastValueText(const ValueBox& box, uint8_t fg, uint8_t bg, const char* f
   char text[TEXT_BUFFER_SIZE];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  formatText(text, format, args);
   va_end(args);
   showFastText(box, fg, bg, text);
 }

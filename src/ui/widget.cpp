@@ -1,7 +1,6 @@
 #include "ui/widget.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "graphics/text.h"
@@ -75,7 +74,7 @@ void drawCaption(const WidgetRect& rect, uint8_t fg, uint8_t bg, const char* for
   char text[TEXT_BUFFER_SIZE];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  formatText(text, format, args);
   va_end(args);
   drawCaptionText(rect, fg, bg, text);
 }
@@ -84,7 +83,7 @@ void labelBox(WidgetRect& rect, uint16_t x, uint16_t y, uint8_t n, const char* f
   char caption[TEXT_BUFFER_SIZE];
   va_list args;
   va_start(args, format);
-  vsnprintf(caption, sizeof caption, format, args);
+  formatText(caption, format, args);
   va_end(args);
   formatBox(rect, x, y, n, 30, caption);
 }
@@ -93,7 +92,7 @@ void smallLabelBox(WidgetRect& rect, uint16_t x, uint16_t y, uint8_t n, const ch
   char caption[TEXT_BUFFER_SIZE];
   va_list args;
   va_start(args, format);
-  vsnprintf(caption, sizeof caption, format, args);
+  formatText(caption, format, args);
   va_end(args);
   formatBox(rect, x, y, n, 25, caption);
 }
@@ -103,7 +102,7 @@ void initButton(Button& button, uint16_t x, uint16_t y, uint8_t n, uint8_t hotke
   char caption[TEXT_BUFFER_SIZE];
   va_list args;
   va_start(args, format);
-  vsnprintf(caption, sizeof caption, format, args);
+  formatText(caption, format, args);
   va_end(args);
   formatBox(button.rect, x, y, n, 30, caption);
 
