@@ -1,7 +1,6 @@
 // Glyphs from the 8x16 font, strings of them, formatted text and the clearing of a text line.
 #include "graphics/text.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -130,20 +129,12 @@ void formatText(char (&buffer)[TEXT_BUFFER_SIZE], const char* format, va_list ar
 }
 
 void printAt(uint16_t x, uint16_t row, uint8_t fg, uint8_t bg, const char* format, ...) {
-  char buffer[TEXT_BUFFER_SIZE];
-  va_list args;
-  va_start(args, format);
-  formatText(buffer, format, args);
-  va_end(args);
+  FORMAT_ARGUMENTS(buffer, format);
   drawText(x, row, fg, bg, buffer);
 }
 
 void printCentered(uint16_t x1, uint16_t x2, uint16_t row, uint8_t fg, uint8_t bg, const char* format, ...) {
-  char buffer[TEXT_BUFFER_SIZE];
-  va_list args;
-  va_start(args, format);
-  formatText(buffer, format, args);
-  va_end(args);
+  FORMAT_ARGUMENTS(buffer, format);
   int width = GLYPH_WIDTH * static_cast<int>(std::strlen(buffer));
   int room = x2 - x1;
   if (width > room) return;

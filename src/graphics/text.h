@@ -30,6 +30,16 @@ void drawTextFast(uint16_t x, uint16_t row, uint8_t fg, uint8_t bg, const char* 
 // The one formatting of the toolkit's printf-style calls: the text whole, cut at 255 characters,
 // empty when the format cannot be carried out.
 void formatText(char (&buffer)[TEXT_BUFFER_SIZE], const char* format, va_list args);
+// In a printf-style function whose last named parameter is `format`: declares the char array
+// `buffer` and formats the function's arguments into it.
+#define FORMAT_ARGUMENTS(buffer, format)                                                         \
+  char buffer[TEXT_BUFFER_SIZE];                                                                 \
+  do {                                                                                           \
+    va_list formatArguments;                                                                     \
+    va_start(formatArguments, format);                                                           \
+    formatText(buffer, format, formatArguments);                                                 \
+    va_end(formatArguments);                                                                     \
+  } while (0)
 // Formatted into the 256-byte buffer, then drawn with drawText.
 void printAt(uint16_t x, uint16_t row, uint8_t fg, uint8_t bg, const char* format, ...)
     __attribute__((format(printf, 5, 6)));

@@ -1,6 +1,5 @@
 #include "ui/spin_box.h"
 
-#include <cstdarg>
 
 #include "graphics/text.h"
 #include "machine/mouse.h"
@@ -21,11 +20,7 @@ void initSpinBox(SpinBox& spin, uint16_t x, uint16_t y, uint8_t n, uint8_t value
   spin.largeStep = largeStep;
   spin.max = max;
   spin.min = min;
-  char text[TEXT_BUFFER_SIZE];
-  va_list args;
-  va_start(args, format);
-  formatText(text, format, args);
-  va_end(args);
+  FORMAT_ARGUMENTS(text, format);
 
   spin.box.hotkey = 0;
   WidgetRect& r = spin.box.rect;

@@ -10,7 +10,6 @@
 
 #include <cfloat>
 #include <cinttypes>
-#include <cstdarg>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -283,11 +282,7 @@ namespace {
 // The number editors' text: at most 9 characters, a longer form cut to its first nine.
 void numberText(char (&text)[NUMBER_TEXT_BYTES], const char* format, ...) __attribute__((format(printf, 2, 3)));
 void numberText(char (&text)[NUMBER_TEXT_BYTES], const char* format, ...) {
-  char wide[TEXT_BUFFER_SIZE];
-  va_list args;
-  va_start(args, format);
-  formatText(wide, format, args);
-  va_end(args);
+  FORMAT_ARGUMENTS(wide, format);
   int i = 0;
   for (; i < NUMBER_TEXT_BYTES - 1 && wide[i]; ++i) text[i] = wide[i];
   text[i] = 0;

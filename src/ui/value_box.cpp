@@ -1,6 +1,5 @@
 #include "ui/value_box.h"
 
-#include <cstdarg>
 #include <cstring>
 
 #include "graphics/text.h"
@@ -55,30 +54,18 @@ void showValueText(const ValueBox& box, uint8_t fg, uint8_t bg, const char* text
 }
 
 void initValueBox(ValueBox& box, uint16_t x, uint16_t y, uint8_t n, uint8_t fg, const char* format, ...) {
-  char text[TEXT_BUFFER_SIZE];
-  va_list args;
-  va_start(args, format);
-  formatText(text, format, args);
-  va_end(args);
+  FORMAT_ARGUMENTS(text, format);
   placeValueBox(box, x, y, n, fg, text);
 }
 
 void setValueText(const ValueBox& box, uint8_t fg, uint8_t bg, const char* format, ...) {
-  char text[TEXT_BUFFER_SIZE];
-  va_list args;
-  va_start(args, format);
-  formatText(text, format, args);
-  va_end(args);
+  FORMAT_ARGUMENTS(text, format);
   showValueText(box, fg, bg, text);
 }
 
 void initLabeledValueBox(ValueBox& box, uint16_t x, uint16_t y, uint8_t n, uint8_t fg, uint8_t hotkeyIndex,
                          const char* label, const char* format, ...) {
-  char text[TEXT_BUFFER_SIZE];
-  va_list args;
-  va_start(args, format);
-  formatText(text, format, args);
-  va_end(args);
+  FORMAT_ARGUMENTS(text, format);
 
   int labelLength = static_cast<int>(std::strlen(label));
   drawText(x, y + 3, COLOUR_BLACK, TRANSPARENT_BACKGROUND, label);
@@ -90,11 +77,7 @@ void initLabeledValueBox(ValueBox& box, uint16_t x, uint16_t y, uint8_t n, uint8
 }
 
 void initFastValueBox(ValueBox& box, uint16_t x, uint16_t y, uint8_t n, uint8_t fg, const char* format, ...) {
-  char text[TEXT_BUFFER_SIZE];
-  va_list args;
-  va_start(args, format);
-  formatText(text, format, args);
-  va_end(args);
+  FORMAT_ARGUMENTS(text, format);
 
   uint16_t left = ((x + 7) & ~7) - 3;
   box.hotkey = 0;
@@ -103,10 +86,6 @@ void initFastValueBox(ValueBox& box, uint16_t x, uint16_t y, uint8_t n, uint8_t 
 }
 
 void setFastValueText(const ValueBox& box, uint8_t fg, uint8_t bg, const char* format, ...) {
-  char text[TEXT_BUFFER_SIZE];
-  va_list args;
-  va_start(args, format);
-  formatText(text, format, args);
-  va_end(args);
+  FORMAT_ARGUMENTS(text, format);
   showFastText(box, fg, bg, text);
 }
