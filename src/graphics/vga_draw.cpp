@@ -104,19 +104,19 @@ void fillRowUnit(uint16_t x1, uint16_t x2, uint16_t row, uint8_t mask, uint8_t c
 // something came in between the bit mask is written once for each of the three.
 void fillSpans(uint16_t x1, uint16_t row1, uint16_t x2, uint16_t row2, uint8_t colour) {
   forgetGfxRegisters();
+  auto down = [&](uint16_t from, uint16_t to, uint8_t mask) {
+    for (uint32_t r = row1; r <= row2; ++r) fillRowUnit(from, to, static_cast<uint16_t>(r), mask, colour);
+  };
   uint16_t first = x1 / 8, last = x2 / 8;
   uint8_t firstMask = static_cast<uint8_t>(0xFF >> (x1 & 7));
   uint8_t lastMask = static_cast<uint8_t>(0xFF << (7 - (x2 & 7)));
   if (first == last) {
-    for (uint32_t r = row1; r <= row2; ++r) fillRowUnit(x1, x2, static_cast<uint16_t>(r), firstMask & lastMask, colour);
+    down(x1, x2, firstMask & lastMask);
     return;
   }
-  for (uint32_t r = row1; r <= row2; ++r) fillRowUnit(x1, x1 | 7, static_cast<uint16_t>(r), firstMask, colour);
-  if (last - first > 1) {
-    for (uint32_t r = row1; r <= row2; ++r)
-      fillRowUnit(static_cast<uint16_t>(8 * (first + 1)), static_cast<uint16_t>(8 * last - 1), static_cast<uint16_t>(r), 0xFF, colour);
-  }
-  for (uint32_t r = row1; r <= row2; ++r) fillRowUnit(x2 & ~7, x2, static_cast<uint16_t>(r), lastMask, colour);
+  down(x1, x1 | 7, firstMask);
+  if (last - first > 1) down(static_cast<uint16_t>(8 * (first + 1)), static_cast<uint16_t>(8 * last - 1), 0xFF);
+  down(x2 & ~7, x2, lastMask);
 }
 
 // Whether the pointer image, as drawCursorImage draws it, has an opaque pixel at (x, pointer row k).
