@@ -13,12 +13,6 @@ namespace {
 // lastButtons bit 1: the right button; a left or middle press takes the small step.
 bool rightButtonPress() { return (mouse.lastButtons & 0x02) != 0; }
 
-void arrowButton(WidgetRect& button, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint8_t glyph) {
-  raisedBox(button, x1, y1, x2, y2, 1);
-  const char caption[2] = {static_cast<char>(glyph), 0};
-  drawCaptionText(button, COLOUR_BLACK, TRANSPARENT_BACKGROUND, caption);
-}
-
 void moveThumb(ScrollBar& bar, int shift) {
   WidgetRect& t = bar.thumb;
   if (bar.orientation == SCROLL_VERTICAL) {

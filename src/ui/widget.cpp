@@ -74,6 +74,12 @@ void drawCaption(const WidgetRect& rect, uint8_t fg, uint8_t bg, const char* for
   drawCaptionText(rect, fg, bg, text);
 }
 
+void arrowButton(WidgetRect& button, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint8_t glyph) {
+  raisedBox(button, x1, y1, x2, y2, 1);
+  const char caption[2] = {static_cast<char>(glyph), 0};
+  drawCaptionText(button, COLOUR_BLACK, TRANSPARENT_BACKGROUND, caption);
+}
+
 void labelBox(WidgetRect& rect, uint16_t x, uint16_t y, uint8_t n, const char* format, ...) {
   FORMAT_ARGUMENTS(caption, format);
   formatBox(rect, x, y, n, 30, caption);
