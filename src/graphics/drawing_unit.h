@@ -47,7 +47,7 @@ inline void writeIndexed(uint16_t port, uint8_t index, uint8_t value) {
 
 // What the drawing code last wrote to the write mode, bit mask and set/reset registers, so that a
 // run of units writes a register only when its value changes; -1 is unknown. A primitive forgets
-// it first, since between primitives a mode set or a test may have written them; the pointer
+// it first, since between primitives a mode set or other code may have written them; the pointer
 // redraw and the wipe that come between the units of one primitive write through it.
 struct GfxShadow {
   int16_t mode, bitMask, setReset;
