@@ -83,17 +83,19 @@ SaveSlot findSaveSlot(uint16_t x, uint16_t row) {
 
 // Pixels x1..x2 of one row, within one byte or over whole bytes (mask FFh), as a unit of its own.
 // A whole byte needs no latch read: write mode 2 with the full bit mask replaces every pixel.
-// Where the shown pointer's saved background holds a byte, the row goes through putPixel.
+// A byte the shown pointer's saved background holds goes through putPixel.
 void fillRowUnit(uint16_t x1, uint16_t x2, uint16_t row, uint8_t mask, uint8_t colour) {
   DrawingUnit unit;
-  if (pointerTouches(x1, row, x2, row)) {
-    for (uint32_t x = x1; x <= x2; ++x) putPixel(static_cast<uint16_t>(x), row, colour);
-    return;
-  }
-  setWriteMode(WRITE_MODE_2);
-  setBitMask(mask);
+  bool nearPointer = pointerTouches(x1, row, x2, row);
   uint16_t offset = rowOffset(x1, row);
   for (uint16_t b = x1 / 8; b <= x2 / 8; ++b, ++offset) {
+    uint16_t left = std::max<uint16_t>(x1, 8 * b), right = std::min<uint16_t>(x2, 8 * b + 7);
+    if (nearPointer && pointerTouches(left, row, right, row)) {
+      for (uint32_t x = left; x <= right; ++x) putPixel(static_cast<uint16_t>(x), row, colour);
+      continue;
+    }
+    setWriteMode(WRITE_MODE_2);
+    setBitMask(mask);
     if (mask != 0xFF) videoRead(offset);
     videoWrite(offset, colour);
   }
