@@ -24,18 +24,10 @@ void showCutText(const ValueBox& box, uint8_t fg, uint8_t bg, const char* text, 
   fillTextLine(r.x1 + 3 + 8 * length, r.x2 - 3, r.y1 + 3, COLOUR_BLACK, 0, 0);
 }
 
-void drawSlowText(uint16_t x, uint16_t row, uint8_t fg, uint8_t bg, const char* text) {
-  drawText(x, row, fg, bg, text);
-}
-
-void drawFastText(uint16_t x, uint16_t row, uint8_t fg, uint8_t bg, const char* text) {
-  drawTextFast(x, row, fg, bg, text);
-}
-
 void showFastText(const ValueBox& box, uint8_t fg, uint8_t bg, const char* text) {
   // The aligned writer does not look at the pointer.
   hideCursor();
-  showCutText(box, fg, bg, text, drawFastText);
+  showCutText(box, fg, bg, text, drawTextFast);
   showCursor();
 }
 
@@ -50,7 +42,7 @@ void placeValueBox(ValueBox& box, uint16_t x, uint16_t y, uint8_t n, uint8_t fg,
 int valueBoxCharacters(const ValueBox& box) { return (box.rect.x2 - box.rect.x1 - 6) / 8; }
 
 void showValueText(const ValueBox& box, uint8_t fg, uint8_t bg, const char* text) {
-  showCutText(box, fg, bg, text, drawSlowText);
+  showCutText(box, fg, bg, text, drawText);
 }
 
 void initValueBox(ValueBox& box, uint16_t x, uint16_t y, uint8_t n, uint8_t fg, const char* format, ...) {
