@@ -177,6 +177,25 @@ TEST_F(GusSoundTest, ANoteOffRampsDownAndTheRampInterruptStopsTheVoice) {
   EXPECT_EQ(voiceControl(voice) & 1, 1) << "stopped, not left running at the floor volume";
 }
 
+// An AT wires the bus's IRQ2 pin to the slave's line 9, and its BIOS passes line 9 on to vector
+// 0Ah: a card set to IRQ 2 gets its DMA ends (the samples upload) and its ramp ends (the voice stops).
+TEST_F(GusSoundTest, OnIrqTwoTheSamplesUploadAndANoteSoundsAndStops) {
+  gusShutdown();
+  ultrasnd.waveIrq = 2;
+  ASSERT_TRUE(gusInit(16));
+  registerGusDrivers();
+  ASSERT_EQ(loadBoth(), 2);
+  EXPECT_EQ(vectorOf(0x0A), Vector{gusInterrupt});
+  programChange(DEVICE_GUS_WAVE, 0, 1);
+  noteOn(DEVICE_GUS_WAVE, 0, 69, 100);
+  auto held = listen(1.0);
+  uint8_t voice = waveVoiceOf[0][69];
+  noteOff(DEVICE_GUS_WAVE, 0, 69, 0);
+  listen(1.0);
+  EXPECT_NEAR(fundamentalNear(slice(held, rate(), 0.1, 1.0), rate(), 440.0).frequency, 440.0, 2.0);
+  EXPECT_EQ(voiceControl(voice) & 1, 1) << "the ramp's interrupt stopped the voice";
+}
+
 TEST_F(GusSoundTest, WithoutThePianoTheStringsPlayOnEveryProgram) {
   fs::remove(drive / "PIANO.SND");
   ASSERT_EQ(loadBoth(), 1);
