@@ -62,8 +62,9 @@ std::vector<std::string> builtNames(const fs::path& source) {
 // PC of the most conventional memory has left beside VANTOR.DAT, which start-up reads first.
 uint32_t sndRoomBytes(const std::string& name) {
   const uint32_t freeParagraphs = 640 * 64 - pc::FIRST_FREE_SEGMENT - (DATA_BLOCK_SIZE / 16 + 1);
-  const uint32_t dosBlockBytes = freeParagraphs * 16 - 1; // dosAllocate asks for one paragraph more than whole ones
-  uint32_t cardRoom = name == "PIANO.SND" ? STRINGS_CARD_ADDRESS - PIANO_CARD_ADDRESS : pc::GUS_MEMORY_BYTES - STRINGS_CARD_ADDRESS;
+  const uint32_t dosBlockBytes = freeParagraphs * 16 - 1; // dosAllocate takes size / 16 + 1 paragraphs
+  const uint32_t cardRoom =
+      name == "PIANO.SND" ? STRINGS_CARD_ADDRESS - PIANO_CARD_ADDRESS : pc::GUS_MEMORY_BYTES - STRINGS_CARD_ADDRESS;
   return std::min(cardRoom, dosBlockBytes);
 }
 

@@ -299,7 +299,8 @@ struct CardPorts {
 std::vector<CardPorts> cardsOnTheBus(const pc::MachineConfig& m) {
   std::vector<CardPorts> cards;
   if (m.gusPort)
-    cards.push_back({"UltraSound", "--gus", m.gusPort, {{m.gusPort, m.gusPort + 0xFu}, {m.gusPort + 0x100u, m.gusPort + 0x107u}}});
+    cards.push_back(
+        {"UltraSound", "--gus", m.gusPort, {{m.gusPort, m.gusPort + 0xFu}, {m.gusPort + 0x100u, m.gusPort + 0x107u}}});
   if (m.sbPort) cards.push_back({"Sound Blaster", "--sb", m.sbPort, {{m.sbPort, m.sbPort + 0xFu}}});
   if (m.mpuPort) cards.push_back({"MPU-401", "--mpu", m.mpuPort, {{m.mpuPort, m.mpuPort + 1u}}});
   if (m.opl) cards.push_back({"OPL2", nullptr, 0x388, {{0x388, 0x389}}});
