@@ -2,9 +2,9 @@
 // program starting on its own data files.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -45,10 +45,12 @@ TEST(Install, LaysOutTheDesktopFilesAndTheInstalledProgramStartsOnItsOwnData) {
   // The manual page describes every option --help lists, each dash escaped as roff writes it.
   const std::string manual = e2e::readFile(p + "/share/man/man6/vantor.6");
   const std::string usage = host::usageText();
-  const std::regex optionName("--[a-z][a-z-]*");
-  for (std::sregex_iterator it(usage.begin(), usage.end(), optionName), end; it != end; ++it) {
-    std::string option = it->str(), roff;
-    for (char c : option) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+  for (size_t at = usage.find("--"); at != std::string::npos; at = usage.find("--", at)) {
+    std::string option = "--", roff = "\\-\\-";
+    for (at += 2; at < usage.size() && (std::islower(static_cast<unsigned char>(usage[at])) || usage[at] == '-'); ++at) {
+      option += usage[at];
+      roff += usage[at] == '-' ? std::string("\\-") : std::string(1, usage[at]);
+    }
     EXPECT_NE(manual.find(roff), std::string::npos) << option << " is not in the manual page";
   }
 
