@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """How loud each output device plays the same notes: records one interval exercise (velocity 100)
 on every device the output dialog offers, headless in virtual time, and prints the A-weighted RMS
-of the sounding parts (50 ms blocks above -60 dBFS), the peak and the DC of each recording, and
-for a five-note chord its peak, DC and the RMS of everything below 20 Hz, and the peak of a
-ten-note chord held in the chord editor (all in dBFS).
+of the sounding parts (50 ms blocks above -60 dBFS) over both channels, the peak and the DC of
+each recording, and for a five-note chord its peak, DC and the RMS of everything below 20 Hz, and
+the peak of a ten-note chord held in the chord editor (all in dBFS).
 
 A device the dialog greys out (not there in this build) is skipped; every other one is measured
 with its piano and its strings (FM and UltraSound wave programs 0 and 1, GM programs 0 and 48).
@@ -172,30 +172,36 @@ def a_weighting(x):
 
 
 def measure(path):
+    """Both channels count: their powers add (a soundfont's stereo samples may be far out of
+    phase, which the ear does not hear as a cancellation); peak, DC and <20 Hz of the worse one."""
     with wave.open(path) as w:
         data = array.array("h", w.readframes(w.getnframes()))
-    left = [v / 32768.0 for v in data[::2]]
-    peak = max((abs(v) for v in left), default=0.0)
-    dc = sum(left) / len(left) if left else 0.0
-    weighted = a_weighting(left)
+    channels = [[v / 32768.0 for v in data[c::2]] for c in (0, 1)]
+    frames = len(channels[0])
+    peak = max((abs(v) for x in channels for v in x), default=0.0)
+    dc = max(abs(sum(x)) / frames for x in channels) if frames else 0.0
+    weighted = [a_weighting(x) for x in channels]
     block = RATE // 20
     energy, blocks = 0.0, 0
-    for i in range(0, len(left) - block, block):
-        raw = sum(v * v for v in left[i:i + block]) / block
+    for i in range(0, frames - block, block):
+        raw = sum(v * v for x in channels for v in x[i:i + block]) / (2 * block)
         if raw > 1e-6:  # -60 dBFS
-            energy += sum(v * v for v in weighted[i:i + block]) / block
+            energy += sum(v * v for y in weighted for v in y[i:i + block]) / (2 * block)
             blocks += 1
     if blocks == 0:
         return None
     # What lies below 20 Hz (DC and any wobble): two one-pole low-passes at 20 Hz, then the RMS.
     pole = math.exp(-2 * math.pi * 20 / RATE)
-    y1 = y2 = low = 0.0
-    for v in left:
-        y1 = (1 - pole) * v + pole * y1
-        y2 = (1 - pole) * y1 + pole * y2
-        low += y2 * y2
+    low = 0.0
+    for x in channels:
+        y1 = y2 = power = 0.0
+        for v in x:
+            y1 = (1 - pole) * v + pole * y1
+            y2 = (1 - pole) * y1 + pole * y2
+            power += y2 * y2
+        low = max(low, power / frames)
     db = lambda v: 20 * math.log10(max(v, 1e-12))
-    return db(math.sqrt(energy / blocks)), db(peak), db(abs(dc)), db(math.sqrt(low / len(left)))
+    return db(math.sqrt(energy / blocks)), db(peak), db(dc), db(math.sqrt(low))
 
 
 def main():
