@@ -29,11 +29,11 @@ struct Device {
 
 void PrintTo(const Device& d, std::ostream* out) { *out << d.name; }
 
-// The GM synthesizer's piano is not among them: TimGM6mb's piano is some 18 dB quieter than its
+// The GM synthesizer's piano is not among them: TimGM6mb's piano is some 19 dB quieter than its
 // strings, and the synthesizer's one gain, the same for every soundfont, is set by the strings.
 const Device DEVICES[] = {
-    {"speaker", 0, 0},       {"GM strings", 1, 48},     {"FM piano", 4, 0},
-    {"FM strings", 4, 1},    {"wave piano", 5, 0},      {"wave strings", 5, 1},
+    {"speaker", 0, 0},    {"GM strings", 1, 48}, {"FM piano", 4, 0},
+    {"FM strings", 4, 1}, {"wave piano", 5, 0},  {"wave strings", 5, 1},
 };
 
 // The soundfont the GM synthesizer's level is set by, whatever larger one the host may have.
@@ -81,6 +81,7 @@ TEST(LevelsE2e, EveryDevicePlaysTheSameIntervalsWithin2DbAOfEveryOther) {
       Session s;
       runOn(s, d, FIVE_NOTES, INTERVALS);
       EXPECT_EQ(s.result.exitCode, 0) << d.name << ": " << s.result.err;
+      if (s.shots.count("end") == 0) return Levels{};
       return Levels{e2e::sequenceNotes(e2e::readLine(s.shots["end"], e2e::SEQUENCE_LINE)),
                     testing_sound::soundingLevelDbA(s.wav.stereo, s.wav.rate)};
     }));
@@ -107,10 +108,10 @@ TEST_P(LoudestChordsE2e, PeakBelowOneDbUnderFullScale) {
   for (Session* s : {&chord, &held}) {
     SCOPED_TRACE(s == &chord ? "five notes" : "ten notes held");
     ASSERT_EQ(s->result.exitCode, 0) << s->result.err;
-    double peak = 0;
-    for (int16_t v : s->wav.stereo) peak = std::max(peak, std::fabs(v / 32768.0));
-    EXPECT_GT(peak, 0.01) << "it sounds";
-    EXPECT_LT(peak, MAX_PEAK);
+    using testing_sound::channel, testing_sound::peak;
+    const double loudest = std::max(peak(channel(s->wav.stereo, 0)), peak(channel(s->wav.stereo, 1)));
+    EXPECT_GT(loudest, 0.01) << "it sounds";
+    EXPECT_LT(loudest, MAX_PEAK);
   }
 }
 

@@ -173,8 +173,7 @@ TEST_F(GusSoundTest, FifteenOverlappingNotesPeakBelowOneDbUnderFullScale) {
     for (int i = 0; i < 15; ++i) noteOn(DEVICE_GUS_WAVE, 0, static_cast<uint8_t>(36 + 3 * i), 100);
     delayMilliseconds(1500);
     const std::vector<int16_t> stereo = pc::mixerTakeCaptured();
-    double loudest = 0;
-    for (int16_t v : stereo) loudest = std::max(loudest, std::fabs(v / 32768.0));
+    const double loudest = std::max(peak(channel(stereo, 0)), peak(channel(stereo, 1)));
     EXPECT_GT(loudest, 0.1) << "program " << int(program);
     EXPECT_LT(loudest, std::pow(10.0, -1.0 / 20)) << "program " << int(program);
     allNotesOff();
