@@ -1,6 +1,7 @@
 // The UltraSound's program half on the emulated card: the built samples uploaded as start-up does,
 // the wave-table synthesizer judged by what it sounds like, the MIDI port by what leaves its cable,
 // the upload by what lies in card memory, and shutdown by what it gives back.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -161,6 +162,23 @@ TEST_F(GusSoundTest, TheFifteenthOverlappingNoteTakesVoiceZeroAndCutsItsNote) {
   EXPECT_GT(strength(after, 107), 10 * strength(before, 107)) << "and the new one plays on it";
   EXPECT_GT(strength(after, 50), 0.5 * strength(before, 50)) << "voice 1 plays on";
   allNotesOff();
+}
+
+// The most the card is asked for: fourteen voices struck together at velocity 100 and a fifteenth
+// taking voice 0, on either instrument; minor thirds from note 36 are the loudest such stack found.
+TEST_F(GusSoundTest, FifteenOverlappingNotesPeakBelowOneDbUnderFullScale) {
+  ASSERT_EQ(loadBoth(), 2);
+  for (uint8_t program : {0, 1}) {
+    programChange(DEVICE_GUS_WAVE, 0, program);
+    for (int i = 0; i < 15; ++i) noteOn(DEVICE_GUS_WAVE, 0, static_cast<uint8_t>(36 + 3 * i), 100);
+    delayMilliseconds(1500);
+    const std::vector<int16_t> stereo = pc::mixerTakeCaptured();
+    const double loudest = std::max(peak(channel(stereo, 0)), peak(channel(stereo, 1)));
+    EXPECT_GT(loudest, 0.1) << "program " << int(program);
+    EXPECT_LT(loudest, std::pow(10.0, -1.0 / 20)) << "program " << int(program);
+    allNotesOff();
+    listen(1.0);
+  }
 }
 
 TEST_F(GusSoundTest, ANoteOffRampsDownAndTheRampInterruptStopsTheVoice) {
