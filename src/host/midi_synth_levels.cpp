@@ -30,11 +30,12 @@ struct Powers {
 Powers measure(PresetLevels& levels, int bank, int program) {
   fluid_synth_t* meter = new_fluid_synth(levels.settings);
   if (!meter) return {};
-  if (fluid_synth_add_sfont(meter, levels.sfont) == FLUID_FAILED) {
+  int sfontId = fluid_synth_add_sfont(meter, levels.sfont);
+  if (sfontId == FLUID_FAILED) {
     delete_fluid_synth(meter);
     return {};
   }
-  fluid_synth_program_select(meter, 0, fluid_sfont_get_id(levels.sfont), bank, program);
+  fluid_synth_program_select(meter, 0, sfontId, bank, program);
   fluid_synth_noteon(meter, 0, MEASURED_KEY, MEASURED_VELOCITY);
   double rate_hz = 0;
   fluid_settings_getnum(levels.settings, "synth.sample-rate", &rate_hz);
