@@ -1,7 +1,8 @@
 // What the built-in synthesizer costs: rendering one second of audio (core_fraction: seconds of
 // one core per second of sound) idle and with a four-note piano chord sounding, loading the
-// soundfont, and in real time the delay from a note-on byte leaving a port to its first frame
-// handed over to the audio device's ring.
+// soundfont, measuring the level of a preset at its first program change, and in real time the
+// delay from a note-on byte leaving a port to its first frame handed over to the audio device's
+// ring.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -79,6 +80,22 @@ void BM_SynthStartWithSoundfont(benchmark::State& state) {
   pc::shutdownMachine();
 }
 BENCHMARK(BM_SynthStartWithSoundfont)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A program change to a preset no channel has played yet, whose level is measured then; the start
+// has measured program 0 and the strings.
+void BM_SynthProgramChangeToNewPreset(benchmark::State& state) {
+  pc::buildMachine(benchConfig(pc::TimeMode::Virtual));
+  if (!startSynth(state)) return;
+  uint8_t program = 0;
+  for (auto _ : state) {
+    program = program == 127 ? 1 : program + 1;
+    if (program == 48) ++program;
+    send({0xC0, program});
+  }
+  host::stopMidiSynth();
+  pc::shutdownMachine();
+}
+BENCHMARK(BM_SynthProgramChangeToNewPreset)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 using HostClock = std::chrono::steady_clock;
 

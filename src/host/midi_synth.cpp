@@ -2,7 +2,9 @@
 // is stamped with the mixer frame of the machine time it left its port, and the mixer source
 // renders FluidSynth up to that frame before the message is played. FluidSynth takes a message in
 // at the start of its next 64-frame block, so a message sounds at most 63 frames after its own
-// frame, at the same frame on every run.
+// frame, at the same frame on every run. Each MIDI channel renders to its own output pair, mixed
+// with the gain that levels the preset it plays (midi_synth_levels.h); the effects, one pair for
+// all channels, and the drum channel keep the plain gain.
 //
 // [start]    settings, soundfont, FluidSynth's log
 // [messages] from the cable to FluidSynth's calls
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "host/midi_parser.h"
+#include "host/midi_synth_levels.h"
 #include "pc/clock.h"
 #include "pc/midi_cable.h"
 #include "pc/mixer.h"
@@ -38,9 +41,16 @@ constexpr uintmax_t DYNAMIC_LOADING_FROM_BYTES = 32u << 20;
 constexpr int POLYPHONY = 64;
 // FluidSynth's output level (its default is 0.2), one for every soundfont: TimGM6mb's strings at
 // velocity 100 sound as loud as the other devices (about -31.5 dB(A)) and a ten-note chord of them
-// peaks below -1 dB of full scale; its piano is some 19 dB quieter than its strings, which no
-// gain can mend without clipping the strings.
+// peaks below -1 dB of full scale. Quieter presets (its piano, some 19 dB down) are raised to the
+// strings' level channel by channel.
 constexpr double SYNTH_GAIN = 0.15;
+constexpr int MIDI_CHANNELS = 16;
+constexpr int DRUM_CHANNEL = 9;
+// A channel's gain moves to its new preset's over one FluidSynth block, so a tail still ringing
+// from the old preset does not click.
+constexpr float GAIN_RAMP_FRAMES = 64;
+// The synthesizer renders at most this many frames per call into its per-channel buffers.
+constexpr size_t RENDER_FRAMES = 1024;
 // FluidSynth's sample rate range.
 constexpr uint32_t MAX_RATE_HZ = 96000;
 // Output this far below one 16-bit step counts as nothing; the reverb's tail sinks below it and
@@ -57,6 +67,11 @@ struct PendingMessage {
   std::vector<uint8_t> sysex;
 };
 
+struct ChannelLevel {
+  int preset = -1; // bank x 128 + program of the preset levelled for, -1 none
+  float gain = 1, target = 1;
+};
+
 struct Synth {
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* fluid = nullptr;
@@ -65,7 +80,10 @@ struct Synth {
   // Messages stamped with a frame the mixer has not reached yet, in frame order.
   std::deque<PendingMessage> pending;
   uint64_t frame = 0; // the next frame the synth renders, on the mixer's timeline
-  std::vector<float> buffer;
+  PresetLevels levels;
+  ChannelLevel channels[MIDI_CHANNELS];
+  // Planar: each channel's left and right, then the effects' left and right, RENDER_FRAMES each.
+  std::vector<float> buffers;
   uint64_t quietFrames = 0;
   bool starting = false;
   std::string startError; // FluidSynth's own words while starting
@@ -123,6 +141,7 @@ int loadSoundfont(const std::string& path) {
 }
 
 void freeFluid() {
+  closePresetLevels(g_synth.levels);
   if (g_synth.fluid) delete_fluid_synth(g_synth.fluid);
   if (g_synth.settings) delete_fluid_settings(g_synth.settings);
   g_synth.fluid = nullptr;
@@ -130,6 +149,21 @@ void freeFluid() {
 }
 
 // [messages]
+
+// After a message that may choose another preset (a program change, a reset), each melodic channel
+// whose preset changed takes that preset's gain.
+void levelChannels() {
+  for (int c = 0; c < MIDI_CHANNELS; ++c) {
+    if (c == DRUM_CHANNEL) continue;
+    fluid_preset_t* preset = fluid_synth_get_channel_preset(g_synth.fluid, c);
+    int bank = preset ? fluid_preset_get_banknum(preset) : 0, program = preset ? fluid_preset_get_num(preset) : 0;
+    int key = preset ? bank * 128 + program : -1;
+    ChannelLevel& level = g_synth.channels[c];
+    if (key == level.preset) continue;
+    level.preset = key;
+    level.target = preset ? presetGain(g_synth.levels, bank, program) : 1.0f;
+  }
+}
 
 void playChannelMessage(fluid_synth_t* fluid, const MidiMessage& m) {
   int channel = m.bytes[0] & 0x0F;
@@ -163,16 +197,20 @@ void play(const MidiMessage& m) {
   fluid_synth_t* fluid = g_synth.fluid;
   if (m.sysex) {
     // FluidSynth takes the bytes between F0h and F7h: GM, GS and XG resets, tuning, and so on.
-    if (m.sysexLength > 2)
+    if (m.sysexLength > 2) {
       fluid_synth_sysex(fluid, reinterpret_cast<const char*>(m.sysex + 1), static_cast<int>(m.sysexLength - 2),
                         nullptr, nullptr, nullptr, 0);
+      levelChannels();
+    }
     return;
   }
   uint8_t status = m.bytes[0];
   if (status < 0xF0) {
     playChannelMessage(fluid, m);
+    if ((status & 0xF0) == 0xC0) levelChannels();
   } else if (status == 0xFF) {
     fluid_synth_system_reset(fluid); // realtime System Reset: back to the power-on state
+    levelChannels();
   }
   // Clock, start and stop, active sensing and the system common messages do not sound.
 }
@@ -222,6 +260,46 @@ bool quietAndIdle() {
   return g_synth.quietFrames >= QUIET_FRAMES_BEFORE_SILENT && fluid_synth_get_active_voice_count(g_synth.fluid) == 0;
 }
 
+// Adds `frames` (at most RENDER_FRAMES) to the interleaved `mix`; whether all of it was quiet.
+bool renderPart(float* mix, size_t frames) {
+  float* out[2 * MIDI_CHANNELS + 2]; // FluidSynth adds to what the buffers hold
+  for (int i = 0; i < 2 * MIDI_CHANNELS + 2; ++i) {
+    out[i] = &g_synth.buffers[i * RENDER_FRAMES];
+    std::fill_n(out[i], frames, 0.0f);
+  }
+  float* fx[2] = {out[2 * MIDI_CHANNELS], out[2 * MIDI_CHANNELS + 1]};
+  fluid_synth_process(g_synth.fluid, static_cast<int>(frames), 2, fx, 2 * MIDI_CHANNELS, out);
+  // The effects first, then each channel's dry pair at its gain, added into the effects' pair.
+  float* left = fx[0];
+  float* right = fx[1];
+  for (int c = 0; c < MIDI_CHANNELS; ++c) {
+    ChannelLevel& level = g_synth.channels[c];
+    const float* l = out[2 * c];
+    const float* r = out[2 * c + 1];
+    if (level.gain == level.target) {
+      for (size_t i = 0; i < frames; ++i) {
+        left[i] += level.gain * l[i];
+        right[i] += level.gain * r[i];
+      }
+      continue;
+    }
+    float step = (level.target - level.gain) / GAIN_RAMP_FRAMES;
+    for (size_t i = 0; i < frames; ++i) {
+      bool arrived = step > 0 ? level.gain + step >= level.target : level.gain + step <= level.target;
+      level.gain = arrived ? level.target : level.gain + step;
+      left[i] += level.gain * l[i];
+      right[i] += level.gain * r[i];
+    }
+  }
+  bool quiet = true;
+  for (size_t i = 0; i < frames; ++i) {
+    mix[2 * i] += left[i];
+    mix[2 * i + 1] += right[i];
+    quiet = quiet && left[i] < QUIET_LEVEL && left[i] > -QUIET_LEVEL && right[i] < QUIET_LEVEL && right[i] > -QUIET_LEVEL;
+  }
+  return quiet;
+}
+
 void renderFrames(float* mix, size_t frames) {
   // Nothing sounds: whole blocks are stepped over without FluidSynth, which keeps its blocks on
   // the same frames, so an idle synthesizer costs nothing and a run still sounds the same.
@@ -232,13 +310,11 @@ void renderFrames(float* mix, size_t frames) {
     frames -= skipped;
     if (frames == 0) return;
   }
-  if (g_synth.buffer.size() < 2 * frames) g_synth.buffer.resize(2 * frames);
-  float* out = g_synth.buffer.data();
-  fluid_synth_write_float(g_synth.fluid, static_cast<int>(frames), out, 0, 2, out, 1, 2);
   bool quiet = true;
-  for (size_t i = 0; i < 2 * frames; ++i) {
-    mix[i] += out[i];
-    quiet = quiet && out[i] < QUIET_LEVEL && out[i] > -QUIET_LEVEL;
+  for (size_t done = 0; done < frames;) {
+    size_t n = std::min(frames - done, RENDER_FRAMES);
+    quiet = renderPart(mix + 2 * done, n) && quiet;
+    done += n;
   }
   g_synth.quietFrames = quiet ? g_synth.quietFrames + frames : 0;
   g_synth.frame += frames;
@@ -306,11 +382,20 @@ bool startMidiSynth(const std::string& soundfontPath, std::string& error) {
   fluid_settings_setint(settings, "synth.lock-memory", 0);
   fluid_settings_setint(settings, "synth.polyphony", POLYPHONY);
   fluid_settings_setnum(settings, "synth.gain", SYNTH_GAIN);
+  // MIDI channel i renders to output pair i, each levelled apart; one effects pair for them all.
+  fluid_settings_setint(settings, "synth.audio-channels", MIDI_CHANNELS);
+  fluid_settings_setint(settings, "synth.audio-groups", MIDI_CHANNELS);
   fluid_settings_setint(settings, "synth.dynamic-sample-loading", !ec && size_bytes > DYNAMIC_LOADING_FROM_BYTES);
   g_synth.fluid = new_fluid_synth(settings);
   if (!g_synth.fluid) return failStart(error, "FluidSynth cannot start");
-  if (loadSoundfont(path) == FLUID_FAILED) return failStart(error, "cannot load soundfont " + path);
+  int sfontId = loadSoundfont(path);
+  if (sfontId == FLUID_FAILED) return failStart(error, "cannot load soundfont " + path);
   g_synth.starting = false;
+  // Without a meter every channel keeps the plain gain, as it would on a soundfont of even levels.
+  openPresetLevels(g_synth.levels, g_synth.fluid, sfontId, rate_hz, SYNTH_GAIN);
+  g_synth.buffers.assign((2 * MIDI_CHANNELS + 2) * RENDER_FRAMES, 0.0f);
+  levelChannels();
+  for (ChannelLevel& level : g_synth.channels) level.gain = level.target;
 
   pc::mixerAddSource(renderSynth, nullptr, synthSilent, skipSynth);
   // After the add, which first renders a resting mixer up to now without this source.
@@ -325,6 +410,7 @@ void stopMidiSynth() {
   g_synth.parsers = {};
   g_synth.pending.clear();
   g_synth.quietFrames = 0;
+  for (ChannelLevel& level : g_synth.channels) level = ChannelLevel{};
 }
 
 bool midiSynthRunning() { return g_synth.fluid != nullptr; }

@@ -29,11 +29,10 @@ struct Device {
 
 void PrintTo(const Device& d, std::ostream* out) { *out << d.name; }
 
-// The GM synthesizer's piano is not among them: TimGM6mb's piano is some 19 dB quieter than its
-// strings, and the synthesizer's one gain, the same for every soundfont, is set by the strings.
+// The GM synthesizer's piano, some 19 dB quieter than its strings in TimGM6mb, plays levelled to them.
 const Device DEVICES[] = {
-    {"speaker", 0, 0},    {"GM strings", 1, 48}, {"FM piano", 4, 0},
-    {"FM strings", 4, 1}, {"wave piano", 5, 0},  {"wave strings", 5, 1},
+    {"speaker", 0, 0},    {"GM piano", 1, 0},   {"GM strings", 1, 48}, {"FM piano", 4, 0},
+    {"FM strings", 4, 1}, {"wave piano", 5, 0}, {"wave strings", 5, 1},
 };
 
 // The soundfont the GM synthesizer's level is set by, whatever larger one the host may have.

@@ -20,6 +20,13 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
+const Bytes GM_RESET = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+
+Bytes then(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 // Bytes leaving the MPU-401 at machine time `at_ns`, the clock moved there first as a port would.
 void sendAt(pc::TimeNs at_ns, const Bytes& bytes) {
   pc::advanceTo(at_ns);
@@ -104,11 +111,6 @@ TEST_F(MidiSynthTest, BankProgramBendAndResetChooseWhatSounds) {
     Bytes sb; // sent byte by byte in turn with the MPU-401's
     double hz;
   };
-  const Bytes GM_RESET = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
-  auto then = [](Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-  };
   const Case cases[] = {
       {"power-on preset", {}, {}, 440.0},
       {"program 1", {0xC0, 1}, {}, 880.0},
@@ -139,6 +141,34 @@ TEST_F(MidiSynthTest, BankProgramBendAndResetChooseWhatSounds) {
   }
 }
 
+// Each melodic channel plays at the level of the strings (program 48) whatever its preset's own
+// level in the soundfont: the sine soundfont's program 2 is some 12 dB quieter than the rest.
+TEST_F(MidiSynthTest, EveryMelodicChannelSoundsAsLoudAsTheStrings) {
+  auto levelDb = [&](const Bytes& setup, uint8_t channel) {
+    start(sinePath.string());
+    sendAt(50 * pc::NS_PER_MS, setup);
+    sendAt(200 * pc::NS_PER_MS, {static_cast<uint8_t>(0x90 | channel), 69, 100});
+    std::vector<int16_t> sound = soundUntil(700 * pc::NS_PER_MS);
+    host::stopMidiSynth();
+    std::vector<double> mono = testing_sound::toMono(sound);
+    return 20 * std::log10(testing_sound::rms(testing_sound::slice(mono, 48000, 0.3, 0.7)));
+  };
+  const double strings_db = levelDb({0xC0, 48}, 0);
+  struct Case {
+    const char* what;
+    Bytes setup;
+    uint8_t channel;
+  };
+  const Case cases[] = {
+      {"the quiet preset", {0xC0, 2}, 0},
+      {"the quiet preset on another channel", {0xC5, 2}, 5},
+      {"the power-on preset", {}, 0},
+      {"a GM reset back to the power-on preset", then({0xC0, 2}, GM_RESET), 0},
+      {"a realtime System Reset back to it", {0xC0, 2, 0xFF}, 0},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(levelDb(c.setup, c.channel), strings_db, 0.5) << c.what;
+}
+
 // A port may stamp a byte with the time it starts to leave, later than the present: the message
 // still sounds from the block of its own time.
 TEST_F(MidiSynthTest, MessageStampedAheadWaitsForItsFrame) {
@@ -156,13 +186,15 @@ TEST_F(MidiSynthTest, SameBytesAtTheSameTimesSoundTheSame) {
   if (!fs::exists(host::defaultSoundfontPath())) GTEST_SKIP() << "no GM soundfont: install timgm6mb-soundfont";
   auto play = [&] {
     start("");
-    sendAt(50 * pc::NS_PER_MS, {0xB0, 0, 0, 0xB0, 32, 0, 0xC0, 48});
+    // Strings on channel 0, the levelled piano on channel 1, which turns to the strings while it rings.
+    sendAt(50 * pc::NS_PER_MS, {0xB0, 0, 0, 0xB0, 32, 0, 0xC0, 48, 0xC1, 0});
     pc::TimeNs t = 100 * pc::NS_PER_MS;
     for (uint8_t note : {60, 64, 67, 71}) {
-      sendAt(t, {0x90, note, 100});
+      sendAt(t, {static_cast<uint8_t>(0x90 | (note & 1)), note, 100});
       t += 3 * pc::NS_PER_MS + 17 * pc::NS_PER_US;
     }
-    for (uint8_t note : {60, 64, 67, 71}) sendAt(t + 600 * pc::NS_PER_MS, {0x80, note, 0});
+    sendAt(t + 300 * pc::NS_PER_MS, {0xC1, 48});
+    for (uint8_t note : {60, 64, 67, 71}) sendAt(t + 600 * pc::NS_PER_MS, {static_cast<uint8_t>(0x80 | (note & 1)), note, 0});
     std::vector<int16_t> sound = soundUntil(1500 * pc::NS_PER_MS);
     host::stopMidiSynth();
     return sound;

@@ -1,11 +1,13 @@
-// A soundfont made for the tests: one looped sine recorded at 440 Hz (key 69), played by three
-// presets that differ only in pitch, so the pitch heard tells which preset a channel plays:
-// bank 0 program 0 at the key's pitch, bank 0 program 1 and bank 5 program 0 an octave higher.
+// A soundfont made for the tests: one looped sine recorded at 440 Hz (key 69), played by presets
+// that differ only in pitch, so the pitch heard tells which preset a channel plays: bank 0
+// program 0 at the key's pitch, bank 0 program 1 and bank 5 program 0 an octave higher. Program 48,
+// the strings the synthesizer levels by, is program 0 again; program 2 is it some 12 dB quieter.
 #pragma once
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -64,10 +66,11 @@ inline std::vector<uint8_t> sineSoundfont() {
       for (int i = 0; i < 46; ++i) w.u16(0); // the guard points every sample ends with
     });
   });
-  enum : uint16_t { COARSE_TUNE = 51, INSTRUMENT = 41, SAMPLE_ID = 53, SAMPLE_MODES = 54 };
+  enum : uint16_t { ATTENUATION = 48, COARSE_TUNE = 51, INSTRUMENT = 41, SAMPLE_ID = 53, SAMPLE_MODES = 54 };
   w.list("pdta", [&] {
     struct Preset { const char* name; uint16_t program, bank, instrument; };
-    const Preset presets[] = {{"low", 0, 0, 0}, {"high program", 1, 0, 1}, {"high bank", 0, 5, 1}};
+    const Preset presets[] = {{"low", 0, 0, 0}, {"high program", 1, 0, 1}, {"high bank", 0, 5, 1},
+                              {"strings", 48, 0, 0}, {"quiet", 2, 0, 2}};
     w.chunk("phdr", [&] {
       uint16_t bag = 0;
       for (const Preset& p : presets) {
@@ -75,7 +78,7 @@ inline std::vector<uint8_t> sineSoundfont() {
       }
       w.name("EOP", 20); w.u16(0); w.u16(0); w.u16(bag); w.u32(0); w.u32(0); w.u32(0);
     });
-    w.chunk("pbag", [&] { for (uint16_t i = 0; i <= 3; ++i) { w.u16(i); w.u16(0); } });
+    w.chunk("pbag", [&] { for (uint16_t i = 0; i <= std::size(presets); ++i) { w.u16(i); w.u16(0); } });
     w.chunk("pmod", [&] { for (int i = 0; i < 10; ++i) w.u8(0); });
     w.chunk("pgen", [&] {
       for (const Preset& p : presets) { w.u16(INSTRUMENT); w.u16(p.instrument); }
@@ -84,13 +87,15 @@ inline std::vector<uint8_t> sineSoundfont() {
     w.chunk("inst", [&] {
       w.name("sine", 20); w.u16(0);
       w.name("sine up", 20); w.u16(1);
-      w.name("EOI", 20); w.u16(2);
+      w.name("sine quiet", 20); w.u16(2);
+      w.name("EOI", 20); w.u16(3);
     });
-    w.chunk("ibag", [&] { w.u16(0); w.u16(0); w.u16(2); w.u16(0); w.u16(5); w.u16(0); });
+    w.chunk("ibag", [&] { for (uint16_t gen : {0, 2, 5, 8}) { w.u16(gen); w.u16(0); } });
     w.chunk("imod", [&] { for (int i = 0; i < 10; ++i) w.u8(0); });
     w.chunk("igen", [&] {
       w.u16(SAMPLE_MODES); w.u16(1); w.u16(SAMPLE_ID); w.u16(0);
       w.u16(COARSE_TUNE); w.u16(12); w.u16(SAMPLE_MODES); w.u16(1); w.u16(SAMPLE_ID); w.u16(0);
+      w.u16(ATTENUATION); w.u16(300); w.u16(SAMPLE_MODES); w.u16(1); w.u16(SAMPLE_ID); w.u16(0); // 0.4 x 30 dB in FluidSynth
       w.u16(0); w.u16(0);
     });
     w.chunk("shdr", [&] {
