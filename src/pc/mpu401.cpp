@@ -32,7 +32,11 @@ Mpu401 g_mpu;
 
 uint8_t readStatus(TimeNs now) {
   uint8_t status = 0;
-  if (now < g_mpu.busyUntil_ns) status |= MPU_STATUS_DRR;
+  if (now < g_mpu.busyUntil_ns) {
+    status |= MPU_STATUS_DRR;
+    // A program waiting to write waits for this bit: it can sleep until the byte has left.
+    portSteadyUntil(g_mpu.busyUntil_ns, MPU_STATUS_DRR);
+  }
   if (!g_mpu.input.waiting(now)) status |= MPU_STATUS_DSR;
   return status;
 }
@@ -62,7 +66,7 @@ void writeData(uint8_t value, TimeNs now) {
 
 uint8_t readMpu(void*, uint16_t port) {
   TimeNs now = machineTime();
-  return port == g_mpu.basePort ? g_mpu.input.take(now) : readStatus(now);
+  return port == g_mpu.basePort ? g_mpu.input.take(now) : readStatus(portReadTime());
 }
 
 void writeMpu(void*, uint16_t port, uint8_t value) {

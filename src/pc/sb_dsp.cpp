@@ -82,7 +82,13 @@ uint8_t readDsp(void*, uint16_t port) {
   TimeNs now = machineTime();
   switch (port - g_dsp.basePort) {
   case READ_DATA_OFFSET: return g_dsp.output.take(now);
-  case WRITE_OFFSET: return static_cast<uint8_t>(OTHER_BITS | (g_dsp.inReset || now < g_dsp.busyUntil_ns ? BIT7 : 0));
+  case WRITE_OFFSET: {
+    // A program waiting to write waits for the busy bit: it can sleep until the DSP is done.
+    TimeNs at = portReadTime();
+    bool busy = !g_dsp.inReset && at < g_dsp.busyUntil_ns;
+    if (busy) portSteadyUntil(g_dsp.busyUntil_ns, BIT7);
+    return static_cast<uint8_t>(OTHER_BITS | (g_dsp.inReset || busy ? BIT7 : 0));
+  }
   case READ_STATUS_OFFSET: return static_cast<uint8_t>(OTHER_BITS | (g_dsp.output.waiting(now) ? BIT7 : 0));
   default: return 0xFF;
   }
