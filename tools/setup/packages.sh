@@ -3,6 +3,7 @@
 VANTOR_BUILD_PACKAGES="build-essential cmake pkg-config libsdl2-dev libpng-dev libadplug-dev
   libfluidsynth-dev timgm6mb-soundfont librtmidi-dev console-data"
 VANTOR_TEST_PACKAGES="googletest libgtest-dev libbenchmark-dev xvfb xdotool"
+VANTOR_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 
 vantor_install_packages() {
   local missing=()
