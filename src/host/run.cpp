@@ -24,7 +24,7 @@ namespace {
 constexpr int EXIT_BAD_OPTION = 2;
 constexpr int EXIT_TIMEOUT = 124;
 
-void onTimeout(void*) { throw pc::ProgramExit{EXIT_TIMEOUT}; }
+void onTimeout(void*) { pc::endProgram(EXIT_TIMEOUT); }
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "vantor: %s\n", message.c_str());

@@ -30,6 +30,7 @@ struct Cpu {
   uint64_t delivered = 0;
   std::chrono::steady_clock::time_point lastHostPoll{};
   StrikeHook strike = nullptr;
+  bool stopped = false;
 };
 
 Cpu g_cpu;
@@ -81,7 +82,13 @@ void cpuReset(CpuClass cpuClass) {
 
 void requestAttention() { g_safePointCountdown = 0; }
 
+void stopSafePoints() { g_cpu.stopped = true; }
+
 void safePointService() {
+  if (g_cpu.stopped) {
+    g_safePointCountdown = 1 << 30;
+    return;
+  }
   resetCountdown();
   if (g_cpu.inService) {
     // A handler called from here: run what is due but deliver nothing; the flag is clear anyway.
@@ -170,7 +177,7 @@ void waitForInterrupt() {
   safePoint();
   // Quirk: hlt with interrupts off would stop a real PC for good; here it waits for one event.
   bool once = !g_cpu.interruptFlag;
-  while (g_cpu.delivered == before) {
+  while (g_cpu.delivered == before && !g_cpu.stopped) {
     TimeNs next = nextEventTime();
     if (next == INT64_MAX) next = machineTime() + 20 * NS_PER_MS;
     advanceTo(next);
