@@ -93,7 +93,11 @@ const char* usageText() {
          "  --record FILE.wav      record all sound to a WAV file\n"
          "  --audio-rate HZ        output sample rate (default 48000)\n"
          "  --midi-log FILE        log every MIDI byte sent\n"
-         "  --midi synth[=SF2]|out[=PORT]|none  where MIDI goes (default synth)\n"
+         "  --midi synth[=SF2]|out[=PORT]|none\n"
+         "                         where MIDI goes: the built-in GM synthesizer (default; SF2:\n"
+         "                         another soundfont), a host MIDI output port (by number or part\n"
+         "                         of its name), or nowhere\n"
+         "  --list-midi            list the host's MIDI output ports and exit\n"
          "  --scale N              window size multiplier (default 2)\n"
          "  --fullscreen           start full screen (Alt+Enter toggles)\n"
          "  --help, --version\n";
@@ -144,6 +148,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
     else if (flag("--headless")) { m.headless = true; }
     else if (flag("--virtual-time")) { m.timeMode = pc::TimeMode::Virtual; }
     else if (flag("--fullscreen")) { o.fullscreen = true; }
+    else if (flag("--list-midi")) { o.listMidi = true; }
     else if (name == "--midi" && hasInline) {
       // --midi=synth=... is ambiguous; the value is always a separate word.
       error = "--midi takes its value as the next word";

@@ -18,6 +18,7 @@ struct Options {
   bool fullscreen = false;
   bool help = false;
   bool version = false;
+  bool listMidi = false;
   std::vector<std::string> programWords; // after argv[0]
 };
 

@@ -7,6 +7,8 @@
 #include "host/data_files.h"
 #include "host/frontends.h"
 #include "host/midi_log.h"
+#include "host/midi_out.h"
+#include "host/midi_synth.h"
 #include "host/options.h"
 #include "host/script.h"
 #include "host/sdl_audio.h"
@@ -25,6 +27,25 @@ constexpr int EXIT_BAD_OPTION = 2;
 constexpr int EXIT_TIMEOUT = 124;
 
 void onTimeout(void*) { pc::endProgram(EXIT_TIMEOUT); }
+
+// Where the MIDI ports' bytes go, as --midi says (already checked by the option parser). A sink
+// that cannot start is said once; the ports work on and their bytes reach the MIDI log.
+void plugMidiSink(const std::string& choice) {
+  std::string error;
+  if (choice == "none") return;
+  if (choice.rfind("out", 0) == 0) {
+    if (!startMidiOut(choice.size() > 4 ? choice.substr(4) : "", error))
+      std::fprintf(stderr, "vantor: no MIDI out: %s; MIDI goes nowhere\n", error.c_str());
+    return;
+  }
+  if (!startMidiSynth(choice.size() > 6 ? choice.substr(6) : "", error))
+    std::fprintf(stderr, "vantor: no built-in synthesizer: %s; MIDI goes nowhere\n", error.c_str());
+}
+
+void unplugMidiSinks() {
+  stopMidiSynth();
+  stopMidiOut();
+}
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "vantor: %s\n", message.c_str());
@@ -45,6 +66,7 @@ int runHost(int argc, char** argv) {
     std::printf("vantor %s\n", VANTOR_VERSION);
     return 0;
   }
+  if (options.listMidi) return printMidiOutPorts();
 
   pc::MachineConfig& m = options.machine;
   if (!options.driveCGiven) {
@@ -58,6 +80,7 @@ int runHost(int argc, char** argv) {
   if (!options.scriptPath.empty() && !loadScript(options.scriptPath, script, error)) return fail(error);
 
   pc::buildMachine(m);
+  plugMidiSink(m.midiSink);
   traceStartupWhenAsked();
   if (!m.recordPath.empty() && !startRecording(m.recordPath, error)) return fail(error);
   if (!m.midiLogPath.empty() && !startMidiLog(m.midiLogPath, error)) return fail(error);
@@ -82,6 +105,7 @@ int runHost(int argc, char** argv) {
   }
   std::fflush(stdout);
   pc::shutdownMachine();
+  unplugMidiSinks();
   closeAudio();
   closeFrontend();
   pc::setFrontend(nullptr);

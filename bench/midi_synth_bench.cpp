@@ -1,0 +1,153 @@
+// What the built-in synthesizer costs: rendering one second of audio (core_fraction: seconds of
+// one core per second of sound) idle and with a four-note piano chord sounding, loading the
+// soundfont, and in real time the delay from a note-on byte leaving a port to its first frame
+// handed over to the audio device's ring.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "host/midi_synth.h"
+#include "pc/clock.h"
+#include "pc/machine.h"
+#include "pc/midi_cable.h"
+#include "pc/mixer.h"
+#include "pc/pc.h"
+
+namespace {
+
+pc::MachineConfig benchConfig(pc::TimeMode mode) {
+  pc::MachineConfig config;
+  config.timeMode = mode;
+  config.headless = true;
+  return config;
+}
+
+void send(std::initializer_list<uint8_t> bytes) {
+  for (uint8_t b : bytes) pc::midiCableSend(pc::MidiPort::Mpu, b, pc::machineTime());
+}
+
+bool startSynth(benchmark::State& state) {
+  std::string error;
+  if (host::startMidiSynth("", error)) return true;
+  state.SkipWithError(error.c_str());
+  return false;
+}
+
+constexpr uint8_t CHORD[] = {60, 64, 67, 72};
+
+// Every second the chord is struck again, so four notes sound all the time (and the released
+// ones ring on beside them for a moment, as in an exercise).
+void renderSeconds(benchmark::State& state, bool chord) {
+  pc::buildMachine(benchConfig(pc::TimeMode::Virtual));
+  if (!startSynth(state)) return;
+  send({0xB0, 0, 0, 0xB0, 32, 0, 0xC0, 0});
+  pc::TimeNs t = pc::machineTime();
+  for (auto _ : state) {
+    if (chord) {
+      for (uint8_t note : CHORD) send({0x80, note, 0});
+      for (uint8_t note : CHORD) send({0x90, note, 100});
+    }
+    t += pc::NS_PER_S;
+    pc::advanceTo(t);
+    pc::mixerRenderToNow();
+  }
+  state.counters["core_fraction"] =
+      benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  host::stopMidiSynth();
+  pc::shutdownMachine();
+}
+
+void BM_SynthSecondIdle(benchmark::State& state) { renderSeconds(state, false); }
+void BM_SynthSecondFourNoteChord(benchmark::State& state) { renderSeconds(state, true); }
+BENCHMARK(BM_SynthSecondIdle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SynthSecondFourNoteChord)->Unit(benchmark::kMillisecond);
+
+// A fresh FluidSynth with the default GM soundfont, as at every start of the program.
+void BM_SynthStartWithSoundfont(benchmark::State& state) {
+  pc::buildMachine(benchConfig(pc::TimeMode::Virtual));
+  for (auto _ : state) {
+    if (!startSynth(state)) break;
+    state.PauseTiming();
+    host::stopMidiSynth();
+    pc::buildMachine(benchConfig(pc::TimeMode::Virtual));
+    state.ResumeTiming();
+  }
+  host::stopMidiSynth();
+  pc::shutdownMachine();
+}
+BENCHMARK(BM_SynthStartWithSoundfont)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+using HostClock = std::chrono::steady_clock;
+
+// Host time when the first frame with sound is handed over (to the ring and the sinks alike).
+struct HandOver {
+  HostClock::time_point firstSound{};
+  bool waiting = false;
+};
+HandOver g_handOver;
+
+void watchFrames(void*, const int16_t* stereo, size_t frames) {
+  if (!g_handOver.waiting) return;
+  if (std::any_of(stereo, stereo + 2 * frames, [](int16_t s) { return s != 0; })) {
+    g_handOver.firstSound = HostClock::now();
+    g_handOver.waiting = false;
+  }
+}
+
+// Real time, with the ring at the depth the SDL device uses: a note-on leaves the MPU-401 while
+// the program idles as in a keyboard poll. Measured: the byte to the hand-over of its first
+// frame with sound. The frame then reaches the device buffer once the frames ahead of it in the
+// ring have been taken: at most ring_ms more, which total_max_ms adds.
+void BM_NoteOnToDeviceRing(benchmark::State& state) {
+  pc::buildMachine(benchConfig(pc::TimeMode::Real));
+  if (!startSynth(state)) return;
+  constexpr size_t BUFFER_FRAMES = 256; // what the SDL device asks for
+  size_t period_frames = static_cast<size_t>(pc::mixerFrameAt(pc::MIXER_RENDER_PERIOD_NS));
+  size_t ring_frames = BUFFER_FRAMES + period_frames + pc::mixerRate_hz() / 1000;
+  pc::mixerEnableRing(ring_frames);
+  pc::mixerAddSink(watchFrames, nullptr);
+  // Nothing reads the ring here: it is kept from overflowing by hand.
+  std::vector<int16_t> drain(2 * 16384);
+  auto idleFor = [&](pc::TimeNs ns) {
+    pc::TimeNs until = pc::machineTime() + ns;
+    while (pc::machineTime() < until) {
+      pc::idleUntilNextEvent();
+      inPort8(0x80);
+      pc::mixerRingRead(drain.data(), pc::mixerRingDepth_frames());
+    }
+  };
+  send({0xC0, 0});
+  idleFor(100 * pc::NS_PER_MS);
+  std::vector<double> latencies_ms;
+  for (auto _ : state) {
+    // Bytes fall anywhere between two renders and two of FluidSynth's blocks.
+    idleFor((7 + latencies_ms.size() % 5) * pc::NS_PER_MS + 371 * pc::NS_PER_US * (latencies_ms.size() % 7));
+    g_handOver.waiting = true;
+    HostClock::time_point sent = HostClock::now();
+    send({0x90, 60, 100});
+    while (g_handOver.waiting) idleFor(100 * pc::NS_PER_US);
+    latencies_ms.push_back(std::chrono::duration<double, std::milli>(g_handOver.firstSound - sent).count());
+    send({0x80, 60, 0, 0xB0, 120, 0}); // note-off and All Sound Off: silence for the next one
+    idleFor(60 * pc::NS_PER_MS);
+  }
+  std::sort(latencies_ms.begin(), latencies_ms.end());
+  if (!latencies_ms.empty()) {
+    double sum = 0;
+    for (double l : latencies_ms) sum += l;
+    double ring_ms = 1000.0 * static_cast<double>(ring_frames) / pc::mixerRate_hz();
+    state.counters["mean_ms"] = sum / static_cast<double>(latencies_ms.size());
+    state.counters["p95_ms"] = latencies_ms[latencies_ms.size() * 95 / 100];
+    state.counters["max_ms"] = latencies_ms.back();
+    state.counters["ring_ms"] = ring_ms;
+    state.counters["total_max_ms"] = latencies_ms.back() + ring_ms;
+  }
+  pc::mixerDisableRing();
+  host::stopMidiSynth();
+  pc::shutdownMachine();
+}
+BENCHMARK(BM_NoteOnToDeviceRing)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,333 @@
+// The built-in synthesizer: the MIDI cable's bytes are parsed per port into messages, each message
+// is stamped with the mixer frame of the machine time it left its port, and the mixer source
+// renders FluidSynth up to that frame before the message is played. FluidSynth takes a message in
+// at the start of its next 64-frame block, so a message sounds at most 63 frames after its own
+// frame, at the same frame on every run.
+//
+// [start]    settings, soundfont, FluidSynth's log
+// [messages] from the cable to FluidSynth's calls
+// [source]   the mixer source: render, silence, skip
+#include "host/midi_synth.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <fluidsynth.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "host/midi_parser.h"
+#include "pc/clock.h"
+#include "pc/midi_cable.h"
+#include "pc/mixer.h"
+
+namespace host {
+
+namespace {
+
+constexpr const char* DEBIAN_DEFAULT_GM = "/usr/share/sounds/sf2/default-GM.sf2";
+constexpr const char* TIMGM6MB = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+// A soundfont larger than this keeps only the samples of the instruments in use in memory.
+constexpr uintmax_t DYNAMIC_LOADING_FROM_BYTES = 32u << 20;
+// GM asks for 24 voices; 64 leave room for release tails and keep the worst render cost bounded.
+constexpr int POLYPHONY = 64;
+// FluidSynth's output level (its default is 0.2): TimGM6mb's piano is quiet beside the FM piano
+// and its strings loud, and at this level a four-note strings chord at velocity 100 still peaks
+// below -2 dB of full scale while the piano comes as near the other devices as that allows.
+constexpr double SYNTH_GAIN = 0.3;
+// FluidSynth's sample rate range.
+constexpr uint32_t MAX_RATE_HZ = 96000;
+// Output this far below one 16-bit step counts as nothing; the reverb's tail sinks below it and
+// then stays there. A tenth of a second of it at 48 kHz, with no voice left, is silence.
+constexpr float QUIET_LEVEL = 0.25f / 32768.0f;
+constexpr uint64_t QUIET_FRAMES_BEFORE_SILENT = 4800;
+
+constexpr uint8_t CC_BANK_SELECT_MSB = 0;
+constexpr uint8_t CC_BANK_SELECT_LSB = 32;
+
+struct PendingMessage {
+  uint64_t frame;
+  MidiMessage message;
+  std::vector<uint8_t> sysex;
+};
+
+struct Synth {
+  fluid_settings_t* settings = nullptr;
+  fluid_synth_t* fluid = nullptr;
+  std::string soundfont;
+  MidiPortParsers parsers;
+  // Messages stamped with a frame the mixer has not reached yet, in frame order.
+  std::deque<PendingMessage> pending;
+  uint64_t frame = 0; // the next frame the synth renders, on the mixer's timeline
+  std::vector<float> buffer;
+  uint64_t quietFrames = 0;
+  bool starting = false;
+  std::string startError; // FluidSynth's own words while starting
+};
+
+Synth g_synth;
+
+// [start]
+
+// Errors while starting become the reason in the start's one line; later ones are the user's to
+// see. Warnings and chatter (an instrument substituted for one missing) are not.
+void logFluidError(int, const char* message, void*) {
+  if (g_synth.starting) {
+    if (g_synth.startError.empty()) g_synth.startError = message;
+    return;
+  }
+  std::fprintf(stderr, "vantor: synthesizer: %s\n", message);
+}
+
+void quietFluidLog() {
+  fluid_set_log_function(FLUID_PANIC, logFluidError, nullptr);
+  fluid_set_log_function(FLUID_ERR, logFluidError, nullptr);
+  fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+  fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+  fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+}
+
+// Debian's FluidSynth loads samples with OpenMP, whose pool would start a thread per core (each
+// spinning a while after the load) on the thread that asks first: this thread asks for one.
+void oneOpenMpThread() {
+  using SetThreads = void (*)(int);
+  if (auto set = reinterpret_cast<SetThreads>(::dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) set(1);
+}
+
+bool failStart(std::string& error, const std::string& what) {
+  error = what;
+  if (!g_synth.startError.empty()) error += " (" + g_synth.startError + ")";
+  g_synth.starting = false;
+  stopMidiSynth();
+  return false;
+}
+
+// A file FluidSynth's own loader refuses goes on to libinstpatch's, which reports through GLib
+// straight to stderr; the host says it in its own line instead. Nothing else runs yet.
+int loadSoundfont(const std::string& path) {
+  std::fflush(stderr);
+  int saved = ::dup(STDERR_FILENO);
+  int null = ::open("/dev/null", O_WRONLY);
+  if (saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+  int id = fluid_synth_sfload(g_synth.fluid, path.c_str(), 1);
+  if (saved >= 0 && null >= 0) ::dup2(saved, STDERR_FILENO);
+  if (null >= 0) ::close(null);
+  if (saved >= 0) ::close(saved);
+  return id;
+}
+
+void freeFluid() {
+  if (g_synth.fluid) delete_fluid_synth(g_synth.fluid);
+  if (g_synth.settings) delete_fluid_settings(g_synth.settings);
+  g_synth.fluid = nullptr;
+  g_synth.settings = nullptr;
+}
+
+// [messages]
+
+void playChannelMessage(fluid_synth_t* fluid, const MidiMessage& m) {
+  int channel = m.bytes[0] & 0x0F;
+  int a = m.bytes[1], b = m.bytes[2];
+  switch (m.bytes[0] & 0xF0) {
+  case 0x80: fluid_synth_noteoff(fluid, channel, a); break;
+  case 0x90: fluid_synth_noteon(fluid, channel, a, b); break; // velocity 0 is a note-off
+  case 0xA0: fluid_synth_key_pressure(fluid, channel, a, b); break;
+  case 0xB0:
+    if (a == CC_BANK_SELECT_MSB || a == CC_BANK_SELECT_LSB) {
+      // The bank is the 14-bit number of both halves (MSB x 128 + LSB), whatever bank-select
+      // style a reset put FluidSynth in: the note interface sends the bank as the LSB under an
+      // MSB of 0, so the Bank field is the soundfont's bank number. The next program change
+      // takes it, as on any GM synthesizer.
+      int sfont = 0, bank = 0, program = 0;
+      fluid_synth_get_program(fluid, channel, &sfont, &bank, &program);
+      bank = a == CC_BANK_SELECT_MSB ? b * 128 + bank % 128 : bank / 128 * 128 + b;
+      fluid_synth_bank_select(fluid, channel, bank);
+    } else {
+      fluid_synth_cc(fluid, channel, a, b);
+    }
+    break;
+  case 0xC0: fluid_synth_program_change(fluid, channel, a); break;
+  case 0xD0: fluid_synth_channel_pressure(fluid, channel, a); break;
+  case 0xE0: fluid_synth_pitch_bend(fluid, channel, a | (b << 7)); break;
+  default: break;
+  }
+}
+
+void play(const MidiMessage& m) {
+  fluid_synth_t* fluid = g_synth.fluid;
+  if (m.sysex) {
+    // FluidSynth takes the bytes between F0h and F7h: GM, GS and XG resets, tuning, and so on.
+    if (m.sysexLength > 2)
+      fluid_synth_sysex(fluid, reinterpret_cast<const char*>(m.sysex + 1), static_cast<int>(m.sysexLength - 2),
+                        nullptr, nullptr, nullptr, 0);
+    return;
+  }
+  uint8_t status = m.bytes[0];
+  if (status < 0xF0) {
+    playChannelMessage(fluid, m);
+  } else if (status == 0xFF) {
+    fluid_synth_system_reset(fluid); // realtime System Reset: back to the power-on state
+  }
+  // Clock, start and stop, active sensing and the system common messages do not sound.
+}
+
+void playDue() {
+  while (!g_synth.pending.empty() && g_synth.pending.front().frame <= g_synth.frame) {
+    PendingMessage& p = g_synth.pending.front();
+    if (!p.sysex.empty()) p.message.sysex = p.sysex.data();
+    play(p.message);
+    g_synth.pending.pop_front();
+  }
+}
+
+// A message that arrives stamped later than the mixer has rendered waits for its frame, so every
+// message sounds where its time falls and no source is rendered ahead of the present.
+void receive(const MidiMessage& m, pc::TimeNs time_ns) {
+  uint64_t frame = pc::mixerFrameAt(time_ns);
+  pc::TimeNs now = pc::machineTime();
+  pc::mixerRenderTo(std::min(time_ns, now));
+  if (frame <= g_synth.frame) {
+    playDue();
+    play(m);
+    return;
+  }
+  PendingMessage p{frame, m, {}};
+  if (m.sysex) {
+    p.sysex.assign(m.sysex, m.sysex + m.sysexLength);
+    p.message.sysex = nullptr;
+  }
+  auto at = std::upper_bound(g_synth.pending.begin(), g_synth.pending.end(), frame,
+                             [](uint64_t f, const PendingMessage& q) { return f < q.frame; });
+  g_synth.pending.insert(at, std::move(p));
+}
+
+void onCableByte(void*, pc::MidiPort port, uint8_t byte, pc::TimeNs time_ns) {
+  if (!g_synth.fluid) return;
+  MidiMessage m;
+  if (midiParse(g_synth.parsers[static_cast<int>(port)], byte, m)) receive(m, time_ns);
+}
+
+// [source]
+
+// FluidSynth takes messages in at the start of a block of this many frames.
+constexpr size_t FLUID_BLOCK_FRAMES = 64;
+
+bool quietAndIdle() {
+  return g_synth.quietFrames >= QUIET_FRAMES_BEFORE_SILENT && fluid_synth_get_active_voice_count(g_synth.fluid) == 0;
+}
+
+void renderFrames(float* mix, size_t frames) {
+  // Nothing sounds: whole blocks are stepped over without FluidSynth, which keeps its blocks on
+  // the same frames, so an idle synthesizer costs nothing and a run still sounds the same.
+  if (quietAndIdle()) {
+    size_t skipped = frames / FLUID_BLOCK_FRAMES * FLUID_BLOCK_FRAMES;
+    g_synth.frame += skipped;
+    mix += 2 * skipped;
+    frames -= skipped;
+    if (frames == 0) return;
+  }
+  if (g_synth.buffer.size() < 2 * frames) g_synth.buffer.resize(2 * frames);
+  float* out = g_synth.buffer.data();
+  fluid_synth_write_float(g_synth.fluid, static_cast<int>(frames), out, 0, 2, out, 1, 2);
+  bool quiet = true;
+  for (size_t i = 0; i < 2 * frames; ++i) {
+    mix[i] += out[i];
+    quiet = quiet && out[i] < QUIET_LEVEL && out[i] > -QUIET_LEVEL;
+  }
+  g_synth.quietFrames = quiet ? g_synth.quietFrames + frames : 0;
+  g_synth.frame += frames;
+}
+
+// Rendering stops at the frame of every message that waits, so each is played at its own frame.
+void renderSynth(void*, float* mix, size_t frames) {
+  if (!g_synth.fluid) return;
+  size_t done = 0;
+  while (done < frames) {
+    playDue();
+    size_t chunk = frames - done;
+    if (!g_synth.pending.empty()) chunk = std::min<uint64_t>(chunk, g_synth.pending.front().frame - g_synth.frame);
+    renderFrames(mix + 2 * done, chunk);
+    done += chunk;
+  }
+}
+
+// No voice left, nothing waiting, and the effects' tail has been below a 16-bit step for a tenth
+// of a second: what follows is silence until the next message.
+bool synthSilent(void*) {
+  if (!g_synth.fluid) return true;
+  return g_synth.pending.empty() && quietAndIdle();
+}
+
+// Only a resting real-time mixer skips; FluidSynth's own block grid may then shift against the
+// mixer's frames, which nothing there depends on.
+void skipSynth(void*, uint64_t frames) { g_synth.frame += frames; }
+
+} // namespace
+
+std::string defaultSoundfontPath() {
+  std::error_code ec;
+  if (std::filesystem::exists(DEBIAN_DEFAULT_GM, ec)) return DEBIAN_DEFAULT_GM;
+  return TIMGM6MB;
+}
+
+bool startMidiSynth(const std::string& soundfontPath, std::string& error) {
+  stopMidiSynth();
+  std::string path = soundfontPath.empty() ? defaultSoundfontPath() : soundfontPath;
+  g_synth.soundfont = path;
+  g_synth.starting = true;
+  g_synth.startError.clear();
+  quietFluidLog();
+  oneOpenMpThread();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    return failStart(error, "no soundfont " + path +
+                                (soundfontPath.empty() ? " (install the Debian package timgm6mb-soundfont)" : ""));
+  }
+  if (!fluid_is_soundfont(path.c_str())) {
+    g_synth.startError.clear();
+    return failStart(error, path + " is no SoundFont 2 file");
+  }
+  uint32_t rate_hz = pc::mixerRate_hz();
+  if (rate_hz > MAX_RATE_HZ) return failStart(error, "FluidSynth renders at most 96000 Hz");
+  uintmax_t size_bytes = std::filesystem::file_size(path, ec);
+
+  fluid_settings_t* settings = g_synth.settings = new_fluid_settings();
+  if (!settings) return failStart(error, "FluidSynth cannot start");
+  fluid_settings_setnum(settings, "synth.sample-rate", rate_hz);
+  // Everything runs on the program thread, from the mixer's render: no locks, no helper threads.
+  fluid_settings_setint(settings, "synth.threadsafe-api", 0);
+  fluid_settings_setint(settings, "synth.cpu-cores", 1);
+  fluid_settings_setint(settings, "synth.lock-memory", 0);
+  fluid_settings_setint(settings, "synth.polyphony", POLYPHONY);
+  fluid_settings_setnum(settings, "synth.gain", SYNTH_GAIN);
+  fluid_settings_setint(settings, "synth.dynamic-sample-loading", !ec && size_bytes > DYNAMIC_LOADING_FROM_BYTES);
+  g_synth.fluid = new_fluid_synth(settings);
+  if (!g_synth.fluid) return failStart(error, "FluidSynth cannot start");
+  if (loadSoundfont(path) == FLUID_FAILED) return failStart(error, "cannot load soundfont " + path);
+  g_synth.starting = false;
+
+  pc::mixerAddSource(renderSynth, nullptr, synthSilent, skipSynth);
+  // After the add, which first renders a resting mixer up to now without this source.
+  g_synth.frame = pc::mixerFramesRendered();
+  pc::midiCableAddSink(onCableByte, nullptr);
+  return true;
+}
+
+void stopMidiSynth() {
+  pc::midiCableRemoveSink(onCableByte, nullptr);
+  freeFluid();
+  g_synth.parsers = {};
+  g_synth.pending.clear();
+  g_synth.quietFrames = 0;
+}
+
+bool midiSynthRunning() { return g_synth.fluid != nullptr; }
+
+const std::string& midiSynthSoundfont() { return g_synth.soundfont; }
+
+} // namespace host

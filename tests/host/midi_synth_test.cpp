@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <vector>
+
+#include "host/midi_synth.h"
+#include "pc/clock.h"
+#include "pc/midi_cable.h"
+#include "pc/mixer.h"
+#include "sine_soundfont.h"
+#include "pc/sound_measure.h"
+#include "sound/audio_measure.h"
+#include "test_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// Bytes leaving the MPU-401 at machine time `at_ns`, the clock moved there first as a port would.
+void sendAt(pc::TimeNs at_ns, const Bytes& bytes) {
+  pc::advanceTo(at_ns);
+  for (uint8_t b : bytes) pc::midiCableSend(pc::MidiPort::Mpu, b, at_ns);
+}
+
+// Everything the mix holds up to `until_ns`, from frame 0.
+std::vector<int16_t> soundUntil(pc::TimeNs until_ns) {
+  pc::advanceTo(until_ns);
+  return pc::mixerTakeCaptured();
+}
+
+uint64_t nextBlock(uint64_t frame) { return (frame + 63) / 64 * 64; }
+
+class MidiSynthTest : public ::testing::Test {
+protected:
+  fs::path sinePath = fs::temp_directory_path() / ("vantor_sine_" + std::to_string(::getpid()) + ".sf2");
+  void SetUp() override {
+    testing_host::writeSineSoundfont(sinePath.string());
+  }
+  // A fresh machine with the synthesizer on `soundfont`, capturing the mix from frame 0.
+  void start(const std::string& soundfont) {
+    pc::buildMachine(testing_pc::virtualConfig());
+    std::string error;
+    ASSERT_TRUE(host::startMidiSynth(soundfont, error)) << error;
+    pc::mixerCapture(true);
+  }
+  void TearDown() override {
+    host::stopMidiSynth();
+    pc::shutdownMachine();
+    fs::remove(sinePath);
+  }
+};
+
+// The cases' second time falls between FluidSynth's 64-frame blocks.
+struct NoteCase {
+  uint8_t note;
+  double hz;
+  pc::TimeNs at_ns;
+};
+const NoteCase NOTES[] = {{69, 440.0, 200 * pc::NS_PER_MS}, {60, 261.63, 300 * pc::NS_PER_MS + 7 * 20833}};
+
+// On the sine soundfont the attack leaves only the first few frames below one 16-bit step, and
+// zero crossings give the pitch; the GM piano's samples begin with a few milliseconds of near
+// silence of their own, and its harmonics want the strongest of them measured.
+TEST_F(MidiSynthTest, NoteSoundsFromTheBlockOfItsFrameAtItsPitch) {
+  struct Soundfont {
+    std::string path;
+    size_t onsetFrames;
+    bool harmonics;
+  };
+  std::vector<Soundfont> soundfonts = {{sinePath.string(), 16, false}};
+  if (fs::exists(host::defaultSoundfontPath())) soundfonts.push_back({"", 480, true});
+  for (const Soundfont& s : soundfonts) {
+    for (const NoteCase& c : NOTES) {
+      start(s.path);
+      sendAt(c.at_ns, {0x90, c.note, 100});
+      std::vector<int16_t> sound = soundUntil(c.at_ns + 500 * pc::NS_PER_MS);
+      uint64_t block = nextBlock(pc::mixerFrameAt(c.at_ns));
+      size_t first = testing_pc::firstSound(sound);
+      std::string what = (s.path.empty() ? "GM piano " : "sine ") + std::to_string(c.note);
+      EXPECT_GE(first, block) << what;
+      EXPECT_LT(first, block + s.onsetFrames) << what;
+      size_t from = block + 4800;
+      double hz = s.harmonics ? testing_sound::fundamentalNear(
+                                    testing_sound::slice(testing_sound::toMono(sound), 48000, from / 48000.0, from / 48000.0 + 0.2),
+                                    48000, c.hz)
+                                    .frequency
+                              : testing_pc::measuredFrequency(sound, 48000, from, from + 9600);
+      EXPECT_NEAR(hz, c.hz, c.hz * (s.harmonics ? 0.004 : 0.002)) << what;
+      host::stopMidiSynth();
+    }
+  }
+}
+
+// What the sine soundfont's presets sound like at key 69 after the messages of each case: the
+// key's pitch (bank 0 program 0), an octave up (bank 0 program 1, bank 5 program 0), or bent.
+TEST_F(MidiSynthTest, BankProgramBendAndResetChooseWhatSounds) {
+  struct Case {
+    const char* what;
+    Bytes mpu;
+    Bytes sb; // sent byte by byte in turn with the MPU-401's
+    double hz;
+  };
+  const Bytes GM_RESET = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+  auto then = [](Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const Case cases[] = {
+      {"power-on preset", {}, {}, 440.0},
+      {"program 1", {0xC0, 1}, {}, 880.0},
+      {"bank 5 as the note interface sends it", {0xB0, 0, 0, 0xB0, 32, 5, 0xC0, 0}, {}, 880.0},
+      {"bank 5 in running status", {0xB0, 0, 0, 32, 5, 0xC0, 0}, {}, 880.0},
+      {"a bank the soundfont lacks falls back to bank 0", {0xB0, 0, 0, 0xB0, 32, 9, 0xC0, 0}, {}, 440.0},
+      {"bank select waits for the program change", {0xB0, 0, 0, 0xB0, 32, 5}, {}, 440.0},
+      {"bank 5 after a GM reset", then(GM_RESET, {0xB0, 0, 0, 0xB0, 32, 5, 0xC0, 0}), {}, 880.0},
+      {"GM reset back to bank 0", then({0xB0, 32, 5, 0xC0, 0}, GM_RESET), {}, 440.0},
+      {"another channel's program", {0xC1, 1}, {}, 440.0},
+      {"pitch bend up two semitones", {0xE0, 0x7F, 0x7F}, {}, 493.88},
+      {"pitch bend down two semitones", {0xE0, 0x00, 0x00}, {}, 392.0},
+      {"GM reset centres the bend", then({0xE0, 0x7F, 0x7F}, GM_RESET), {}, 440.0},
+      {"realtime System Reset", {0xC0, 1, 0xFF}, {}, 440.0},
+      {"two ports' messages interleaved", {0xC1, 1}, {0xC0, 1}, 880.0},
+  };
+  for (const Case& c : cases) {
+    start(sinePath.string());
+    pc::advanceTo(100 * pc::NS_PER_MS);
+    for (size_t i = 0; i < std::max(c.mpu.size(), c.sb.size()); ++i) {
+      if (i < c.mpu.size()) pc::midiCableSend(pc::MidiPort::Mpu, c.mpu[i], pc::machineTime());
+      if (i < c.sb.size()) pc::midiCableSend(pc::MidiPort::Sb, c.sb[i], pc::machineTime());
+    }
+    sendAt(200 * pc::NS_PER_MS, {0x90, 69, 100});
+    std::vector<int16_t> sound = soundUntil(600 * pc::NS_PER_MS);
+    EXPECT_NEAR(testing_pc::measuredFrequency(sound, 48000, 14400, 28800), c.hz, c.hz * 0.003) << c.what;
+    host::stopMidiSynth();
+  }
+}
+
+// A port may stamp a byte with the time it starts to leave, later than the present: the message
+// still sounds from the block of its own time.
+TEST_F(MidiSynthTest, MessageStampedAheadWaitsForItsFrame) {
+  start(sinePath.string());
+  pc::advanceTo(100 * pc::NS_PER_MS);
+  pc::TimeNs stamp = 113 * pc::NS_PER_MS;
+  for (uint8_t b : {0x90, 69, 100}) pc::midiCableSend(pc::MidiPort::Mpu, b, stamp);
+  std::vector<int16_t> sound = soundUntil(300 * pc::NS_PER_MS);
+  size_t first = testing_pc::firstSound(sound);
+  EXPECT_GE(first, nextBlock(pc::mixerFrameAt(stamp)));
+  EXPECT_LT(first, nextBlock(pc::mixerFrameAt(stamp)) + 16);
+}
+
+TEST_F(MidiSynthTest, SameBytesAtTheSameTimesSoundTheSame) {
+  if (!fs::exists(host::defaultSoundfontPath())) GTEST_SKIP() << "no GM soundfont: install timgm6mb-soundfont";
+  auto play = [&] {
+    start("");
+    sendAt(50 * pc::NS_PER_MS, {0xB0, 0, 0, 0xB0, 32, 0, 0xC0, 48});
+    pc::TimeNs t = 100 * pc::NS_PER_MS;
+    for (uint8_t note : {60, 64, 67, 71}) {
+      sendAt(t, {0x90, note, 100});
+      t += 3 * pc::NS_PER_MS + 17 * pc::NS_PER_US;
+    }
+    for (uint8_t note : {60, 64, 67, 71}) sendAt(t + 600 * pc::NS_PER_MS, {0x80, note, 0});
+    std::vector<int16_t> sound = soundUntil(1500 * pc::NS_PER_MS);
+    host::stopMidiSynth();
+    return sound;
+  };
+  std::vector<int16_t> first = play();
+  EXPECT_GT(testing_pc::peak(first, 4800, 36000), 1000);
+  EXPECT_EQ(first, play());
+}
+
+struct Recorded {
+  std::vector<uint8_t> bytes;
+};
+void recordByte(void* data, pc::MidiPort, uint8_t byte, pc::TimeNs) { static_cast<Recorded*>(data)->bytes.push_back(byte); }
+
+// The synthesizer that cannot start says why; the bytes still reach the other sinks and the
+// machine stays silent.
+TEST_F(MidiSynthTest, SoundfontThatCannotLoadLeavesTheCableWorking) {
+  fs::path notSoundfont = fs::temp_directory_path() / ("vantor_not_sf2_" + std::to_string(::getpid()) + ".sf2");
+  { std::ofstream(notSoundfont) << "not a soundfont\n"; }
+  struct Case {
+    std::string path;
+    const char* said;
+  };
+  const Case cases[] = {{"/nonexistent/piano.sf2", "no soundfont /nonexistent/piano.sf2"},
+                        {notSoundfont.string(), "is no SoundFont 2 file"}};
+  for (const Case& c : cases) {
+    pc::buildMachine(testing_pc::virtualConfig());
+    Recorded recorded;
+    pc::midiCableAddSink(recordByte, &recorded);
+    std::string error;
+    EXPECT_FALSE(host::startMidiSynth(c.path, error));
+    EXPECT_NE(error.find(c.said), std::string::npos) << error;
+    EXPECT_FALSE(host::midiSynthRunning());
+    pc::mixerCapture(true);
+    sendAt(10 * pc::NS_PER_MS, {0x90, 69, 100});
+    EXPECT_EQ(recorded.bytes, (Bytes{0x90, 69, 100}));
+    EXPECT_EQ(testing_pc::firstSound(soundUntil(200 * pc::NS_PER_MS)), SIZE_MAX);
+  }
+  fs::remove(notSoundfont);
+}
+
+} // namespace
