@@ -109,23 +109,34 @@ void dropReplacement(OpenFile& f) {
 
 std::string temporaryPrefix(const std::string& hostName) { return ".~" + hostName + "."; }
 
-// A replacement left behind by a process that was killed while writing (".~NAME.PID.N", its
-// process gone) is removed when the file is written again.
-void removeStaleReplacements(int dirFd, const std::string& hostName) {
+// The process that wrote a replacement ".~NAME.PID.N", or 0 when `name` is none.
+long replacementWriter(const std::string& name) {
+  if (name.compare(0, 2, ".~") != 0) return 0;
+  const size_t counterDot = name.rfind('.');
+  if (counterDot == std::string::npos || counterDot < 3) return 0;
+  const size_t pidDot = name.rfind('.', counterDot - 1);
+  if (pidDot == std::string::npos || pidDot < 2) return 0;
+  char* end = nullptr;
+  const long pid = std::strtol(name.c_str() + pidDot + 1, &end, 10);
+  return end == name.c_str() + counterDot ? pid : 0;
+}
+
+// Replacements left behind by a process killed while writing (their writer gone); the whole
+// directory when `hostName` is empty, else those of that one file.
+void removeStaleIn(int dirFd, const std::string& hostName) {
   int scanFd = dup(dirFd);
   DIR* dir = scanFd < 0 ? nullptr : fdopendir(scanFd);
   if (!dir) {
     if (scanFd >= 0) close(scanFd);
     return;
   }
-  std::string prefix = temporaryPrefix(hostName);
+  std::string prefix = hostName.empty() ? std::string(".~") : temporaryPrefix(hostName);
   std::vector<std::string> stale;
   while (const dirent* d = readdir(dir)) {
     std::string name = d->d_name;
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    char* end = nullptr;
-    long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
-    if (pid <= 0 || *end != '.' || pid == getpid()) continue;
+    const long pid = replacementWriter(name);
+    if (pid <= 0 || pid == getpid()) continue;
     if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) stale.push_back(name);
   }
   closedir(dir);
@@ -151,7 +162,7 @@ uint16_t startReplacement(const Located& l, const std::string& hostName, bool co
   f.directoryFd = dirFd;
   f.hostName = hostName;
   f.replacesOld = l.exists;
-  removeStaleReplacements(dirFd, hostName);
+  removeStaleIn(dirFd, hostName);
   f.temporaryName = temporaryPrefix(hostName) + std::to_string(getpid()) + "." + std::to_string(++g_files.temporaryCounter);
   f.fd = openat(dirFd, f.temporaryName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (f.fd < 0) {
@@ -222,6 +233,13 @@ uint16_t accessError(int error) {
 }
 
 } // namespace
+
+void removeStaleReplacements(uint8_t drive, const std::string& hostRelative) {
+  int dirFd = openBeneath(drive, hostRelative, O_RDONLY | O_DIRECTORY);
+  if (dirFd < 0) return;
+  removeStaleIn(dirFd, "");
+  close(dirFd);
+}
 
 void filesInit() {
   closeAllFiles(false);
