@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -43,6 +44,8 @@ struct OpenFile {
   mode_t mode = 0;
   bool makeReadOnly = false; // created with the read-only attribute
   bool failed = false;       // the host could not store a write: the old file stays
+  int failure = 0;           // the host's errno of that write
+  std::string dosPath;       // as the program named it, for the word on stderr when it is not saved
 };
 
 struct Files {
@@ -192,6 +195,7 @@ uint16_t startReplacement(const Located& l, const std::string& hostName, bool co
 // then the directory that holds the new name.
 uint16_t commitReplacement(OpenFile& f) {
   bool ok = !f.failed && fsync(f.fd) == 0;
+  if (!ok && !f.failed) f.failure = errno;
   if (ok && (f.keepMode || f.makeReadOnly)) {
     struct stat st;
     mode_t mode = f.keepMode ? f.mode : (fstat(f.fd, &st) == 0 ? st.st_mode & 07777 : 0644);
@@ -213,11 +217,18 @@ uint16_t commitReplacement(OpenFile& f) {
   return DOS_WRITE_FAULT;
 }
 
+// A save that does not happen is said on the host's stderr too: the program may show it only in a
+// message box, or, for its settings at exit, not at all.
+void sayNotSaved(const std::string& dosPath, const char* why) {
+  std::fprintf(stderr, "vantor: %s not saved: %s\n", dosPath.c_str(), why);
+}
+
 uint16_t closeFile(OpenFile& f, bool keep) {
   uint16_t error = 0;
   if (f.replacing) {
     if (keep) {
       error = commitReplacement(f);
+      if (error) sayNotSaved(f.dosPath, f.failure ? std::strerror(f.failure) : "the file cannot replace the old one");
     } else {
       dropReplacement(f);
     }
@@ -262,8 +273,11 @@ void dosCreateFile(Registers& r) {
   OpenFile f;
   f.access = ACCESS_READ_WRITE;
   f.makeReadOnly = (r.cx & ATTRIBUTE_READ_ONLY) != 0;
-  if (uint16_t e = startReplacement(l, l.exists ? l.entry.hostName : hostNameForDos(l.name), false, f))
+  if (uint16_t e = startReplacement(l, l.exists ? l.entry.hostName : hostNameForDos(l.name), false, f)) {
+    sayNotSaved(static_cast<const char*>(r.pointer), e == DOS_ACCESS_DENIED ? "access denied" : "path not found");
     return dosFail(r, e);
+  }
+  f.dosPath = static_cast<const char*>(r.pointer);
   f.inUse = true;
   g_files.handles[handle] = std::move(f);
   r.ax = static_cast<uint16_t>(handle);
@@ -285,7 +299,11 @@ void dosOpenFile(Registers& r) {
     if (f.fd < 0) return dosFail(r, accessError(errno));
   } else {
     if ((l.entry.attributes & ATTRIBUTE_READ_ONLY) || l.entry.symlink) return dosFail(r, DOS_ACCESS_DENIED);
-    if (uint16_t e = startReplacement(l, l.entry.hostName, true, f)) return dosFail(r, e);
+    if (uint16_t e = startReplacement(l, l.entry.hostName, true, f)) {
+      sayNotSaved(static_cast<const char*>(r.pointer), e == DOS_ACCESS_DENIED ? "access denied" : "path not found");
+      return dosFail(r, e);
+    }
+    f.dosPath = static_cast<const char*>(r.pointer);
   }
   f.inUse = true;
   g_files.handles[handle] = std::move(f);
@@ -345,6 +363,7 @@ void dosWriteFile(Registers& r) {
     if (n <= 0) {
       // A full disk: DOS reports the bytes it stored, and this file will not replace the old one.
       f->failed = true;
+      f->failure = n < 0 ? errno : ENOSPC;
       break;
     }
     done += static_cast<size_t>(n);
