@@ -11,6 +11,7 @@
 
 #include "pc/clock.h"
 #include "pc/cpu.h"
+#include "pc/host_work.h"
 #include "pc/machine.h"
 #include "pc/mixer.h"
 #include "pc/pc.h"
@@ -110,21 +111,29 @@ struct DeviceThread {
   }
 };
 
+constexpr size_t DEVICE_BUFFER_FRAMES = 256; // what the SDL device asks for
+
+// A real-time machine whose ring is as deep as the SDL front end makes it.
+void buildWithDeviceRing() {
+  pc::buildMachine(benchConfig(pc::TimeMode::Real));
+  size_t period_frames = static_cast<size_t>(pc::mixerFrameAt(pc::MIXER_RENDER_PERIOD_NS));
+  pc::mixerEnableRing(DEVICE_BUFFER_FRAMES + period_frames + pc::mixerRate_hz() / 1000);
+}
+
+// The program idling as in a keyboard poll.
+void idleFor(pc::TimeNs ns) {
+  pc::TimeNs until = pc::machineTime() + ns;
+  while (pc::machineTime() < until) {
+    pc::idleUntilNextEvent();
+    inPort8(0x80);
+  }
+}
+
 // The program idles as in a keyboard poll; the speaker opens; how long until the device has it.
 void BM_PortWriteToDeviceBuffer(benchmark::State& state) {
-  pc::buildMachine(benchConfig(pc::TimeMode::Real));
-  constexpr size_t BUFFER_FRAMES = 256; // what the SDL device asks for
-  size_t period_frames = static_cast<size_t>(pc::mixerFrameAt(pc::MIXER_RENDER_PERIOD_NS));
-  pc::mixerEnableRing(BUFFER_FRAMES + period_frames + pc::mixerRate_hz() / 1000);
-  DeviceThread device{BUFFER_FRAMES};
+  buildWithDeviceRing();
+  DeviceThread device{DEVICE_BUFFER_FRAMES};
   device.start();
-  auto idleFor = [](pc::TimeNs ns) {
-    pc::TimeNs until = pc::machineTime() + ns;
-    while (pc::machineTime() < until) {
-      pc::idleUntilNextEvent();
-      inPort8(0x80);
-    }
-  };
   idleFor(100 * pc::NS_PER_MS);
   std::vector<double> latencies_ms;
   for (auto _ : state) {
@@ -158,5 +167,33 @@ void BM_PortWriteToDeviceBuffer(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PortWriteToDeviceBuffer)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A tone plays while the program thread stalls for 50 ms, ten times: in a slow host call run as
+// host work (argument 1, as a file's fsync or a directory scan runs), or on the program thread
+// itself (argument 0, for comparison). underrun_frames counts the silence the device got.
+void BM_FiftyMsStalls(benchmark::State& state) {
+  bool asHostWork = state.range(0) == 1;
+  buildWithDeviceRing();
+  DeviceThread device{DEVICE_BUFFER_FRAMES};
+  device.start();
+  speakerOn(2712);
+  idleFor(100 * pc::NS_PER_MS);
+  uint64_t before = pc::mixerRingStats().underrun_frames;
+  auto stall = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
+  for (auto _ : state) {
+    for (int i = 0; i < 10; ++i) {
+      if (asHostWork) pc::runHostWork(stall);
+      else stall();
+      idleFor(20 * pc::NS_PER_MS);
+    }
+  }
+  state.counters["underrun_frames"] = static_cast<double>(pc::mixerRingStats().underrun_frames - before);
+  device.stop.store(true);
+  device.thread.join();
+  pc::mixerDisableRing();
+  pc::shutdownMachine();
+}
+
+BENCHMARK(BM_FiftyMsStalls)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

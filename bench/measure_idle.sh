@@ -4,7 +4,8 @@
 # first headless, then in a window on a virtual X display (xvfb-run). For each run it prints the
 # share of one core the process used (utime + stime from /proc/PID/stat, and the scheduler's
 # nanosecond count of all its threads), its peak memory (VmHWM) and the wall time from its start
-# to the main screen's first frame (VANTOR_TRACE_STARTUP=1).
+# to the main screen's first frame (VANTOR_TRACE_STARTUP=1), and the CPU of the first 3 s (start-up and
+# the fade-in).
 #
 # Usage: bench/measure_idle.sh [path/to/vantor]     (default: build/vantor; nothing is built)
 set -eu
@@ -36,6 +37,8 @@ measure() {
   fi
   ticks0=$(cpuTicks "$pid")
   ns0=$(cpuNs "$pid")
+  awk -v label="$label" -v ns="$ns0" -v s="$SETTLE_S" 'BEGIN {
+      printf "%s: CPU in the first %d s (start-up and the fade-in): %.0f ms\n", label, s, ns / 1e6 }'
   wall0=$(date +%s%N)
   sleep "$SAMPLE_S"
   ticks1=$(cpuTicks "$pid")
@@ -58,7 +61,7 @@ measure() {
     echo "$label: no main-screen frame seen"
   fi
   if grep -q "no sound" "$drive/stderr"; then echo "$label: no audio device (the mixer's long period applies)"; fi
-  if grep -q "running headless" "$drive/stderr"; then echo "$label: the window could not open; this run was headless"; fi
+  if grep -q "no display" "$drive/stderr"; then echo "$label: the window could not open: $(cat "$drive/stderr")"; fi
   rm -rf "$drive"
 }
 

@@ -137,7 +137,8 @@ void BM_IdleWindow(benchmark::State& state) {
   pc::buildMachine(config);
   host::Options options;
   options.machine = config;
-  const pc::Frontend* frontend = host::openFrontend(options);
+  std::string frontendError;
+  const pc::Frontend* frontend = host::openFrontend(options, frontendError);
   pc::setFrontend(frontend);
   idleLoop(state);
   host::closeFrontend();

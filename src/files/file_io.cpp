@@ -104,18 +104,11 @@ int readWholeFile(const char* path, void* memory, uint32_t length) {
   return result;
 }
 
-int writeWholeFile(const char* path, const void* memory, uint32_t length) {
-  if (path[0] == 0 || path[1] != ':') return FILE_RESULT_NO_DRIVE;
-  if (!driveReady(static_cast<uint8_t>(toLower(static_cast<uint8_t>(path[0])) - 'a'))) return FILE_RESULT_NO_DRIVE;
+namespace {
 
+// Writes `length` bytes at the handle's position and closes it. A file result code.
+int writeAndClose(uint16_t handle, const void* memory, uint32_t length) {
   Registers r;
-  r.ax = 0x3C00;
-  r.cx = 0; // normal attributes
-  r.pointer = const_cast<char*>(path);
-  callInterrupt(0x21, r);
-  if (r.carry) return r.ax;
-  uint16_t handle = r.ax;
-
   setCursorShape(CURSOR_DISK);
   const auto* from = static_cast<const uint8_t*>(memory);
   int result = FILE_RESULT_OK;
@@ -142,4 +135,75 @@ int writeWholeFile(const char* path, const void* memory, uint32_t length) {
   uint16_t closeError = closeFile(handle);
   if (result == FILE_RESULT_OK && closeError) result = closeError;
   return result;
+}
+
+bool pathOnReadyDrive(const char* path) {
+  if (path[0] == 0 || path[1] != ':') return false;
+  return driveReady(static_cast<uint8_t>(toLower(static_cast<uint8_t>(path[0])) - 'a'));
+}
+
+} // namespace
+
+int writeWholeFile(const char* path, const void* memory, uint32_t length) {
+  if (!pathOnReadyDrive(path)) return FILE_RESULT_NO_DRIVE;
+  Registers r;
+  r.ax = 0x3C00;
+  r.cx = 0; // normal attributes
+  r.pointer = const_cast<char*>(path);
+  callInterrupt(0x21, r);
+  if (r.carry) return r.ax;
+  return writeAndClose(r.ax, memory, length);
+}
+
+int appendLines(const char* path, const void* memory, uint32_t length) {
+  bool endedInLine = true;
+  if (!pathOnReadyDrive(path)) return FILE_RESULT_NO_DRIVE;
+  Registers r;
+  r.ax = 0x3D02; // read and write: the last byte is looked at before the new ones follow it
+  r.pointer = const_cast<char*>(path);
+  callInterrupt(0x21, r);
+  if (r.carry && r.ax == 2) {
+    r = Registers{};
+    r.ax = 0x3C00;
+    r.pointer = const_cast<char*>(path);
+    callInterrupt(0x21, r);
+  }
+  if (r.carry) return r.ax;
+  uint16_t handle = r.ax;
+
+  r = Registers{};
+  r.ax = 0x4202;
+  r.bx = handle;
+  callInterrupt(0x21, r);
+  uint32_t size = static_cast<uint32_t>(r.dx) << 16 | r.ax;
+  if (!r.carry && size > 0) {
+    r = Registers{};
+    r.ax = 0x4200;
+    r.bx = handle;
+    r.cx = static_cast<uint16_t>((size - 1) >> 16);
+    r.dx = static_cast<uint16_t>(size - 1);
+    callInterrupt(0x21, r);
+    uint8_t last = 0;
+    r = Registers{};
+    r.ax = 0x3F00;
+    r.bx = handle;
+    r.cx = 1;
+    r.pointer = &last;
+    callInterrupt(0x21, r);
+    endedInLine = !r.carry && r.ax == 1 && last == '\n';
+  }
+  if (r.carry) {
+    closeFile(handle);
+    return r.ax;
+  }
+  if (!endedInLine) {
+    static const char LINE_END[2] = {'\r', '\n'};
+    r = Registers{};
+    r.ax = 0x4000;
+    r.bx = handle;
+    r.cx = sizeof LINE_END;
+    r.pointer = const_cast<char*>(LINE_END);
+    callInterrupt(0x21, r);
+  }
+  return writeAndClose(handle, memory, length);
 }

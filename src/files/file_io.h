@@ -23,3 +23,9 @@ int readWholeFile(const char* path, void* memory, uint32_t length);
 // Creates or replaces the file with `length` bytes from `memory`. A file result code; on any
 // failure the file that was there before is left as it was.
 int writeWholeFile(const char* path, const void* memory, uint32_t length);
+
+// Adds lines of text (`length` bytes from `memory`) at the end of the file, creating it when it
+// does not exist, after a line end of their own when the file's last line is unfinished. The file
+// is replaced whole when it is closed, so a failure or a kill leaves it as it was. A file result
+// code.
+int appendLines(const char* path, const void* memory, uint32_t length);

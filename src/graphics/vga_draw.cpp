@@ -6,12 +6,15 @@
 //   [POINTER]  the pointer's background copies and its image
 #include "graphics/vga_draw.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
 #include "graphics/drawing_unit.h"
 #include "machine/mouse.h"
 #include "pc/pc.h"
+
+GfxShadow g_gfxShadow = {-1, -1, -1};
 
 namespace {
 
@@ -24,10 +27,6 @@ constexpr uint8_t CRTC_START_LOW_INDEX = 0x0D;
 constexpr uint8_t CRTC_LINE_COMPARE_INDEX = 0x18;
 constexpr uint8_t RETRACE_BIT = 0x08;
 
-constexpr uint8_t WRITE_MODE_0 = 0x00;
-constexpr uint8_t WRITE_MODE_1 = 0x01;
-constexpr uint8_t WRITE_MODE_2 = 0x02;
-constexpr uint8_t ALL_PLANES = 0x0F;
 constexpr uint8_t TRANSPARENT_PIXEL = 0xFF;
 constexpr uint16_t LAST_COLUMN = 639;
 constexpr uint16_t LAST_LINE = 479;
@@ -50,10 +49,16 @@ uint8_t crtcRead(uint8_t index) {
 
 // One pixel at a known byte: bit mask for its column, write mode 2, latch read, colour write.
 void writePixelByte(uint16_t offset, uint16_t x, uint8_t colour) {
-  writeIndexed(GFX_PORT, GFX_BIT_MASK_INDEX, static_cast<uint8_t>(0x80 >> (x & 7)));
-  writeIndexed(GFX_PORT, GFX_MODE_INDEX, WRITE_MODE_2);
+  setBitMask(static_cast<uint8_t>(0x80 >> (x & 7)));
+  setWriteMode(WRITE_MODE_2);
   videoRead(offset);
   videoWrite(offset, colour);
+}
+
+// Where pointer row k's 4 saved bytes start in display memory.
+uint16_t saveSlotStart(int k) {
+  uint16_t row = screenToRow(static_cast<uint16_t>(mouse.cursorScreenY + k));
+  return static_cast<uint16_t>(row * ROW_BYTES + mouse.cursorScreenX / 8);
 }
 
 // Where a pixel's byte lies in the pointer's saved background, when the pointer is shown and its
@@ -68,15 +73,52 @@ struct SaveSlot {
 
 SaveSlot findSaveSlot(uint16_t x, uint16_t row) {
   if (mouse.cursorShowCount != 1) return {false, 0, 0};
-  uint16_t firstByte = static_cast<uint16_t>(mouse.cursorScreenX / 8);
-  uint16_t py = mouse.cursorScreenY;
   uint16_t target = rowOffset(x, row);
   for (int k = 0; k < CURSOR_HEIGHT; ++k) {
-    uint16_t start = static_cast<uint16_t>(screenToRow(static_cast<uint16_t>(py + k)) * ROW_BYTES + firstByte);
-    uint16_t b = static_cast<uint16_t>(target - start);
+    uint16_t b = static_cast<uint16_t>(target - saveSlotStart(k));
     if (b < SAVE_SLOT_BYTES) return {true, static_cast<uint16_t>(CURSOR_SAVE_AREA + SAVE_SLOT_BYTES * k + b), k};
   }
   return {false, 0, 0};
+}
+
+// Pixels x1..x2 of one row, within one byte or over whole bytes (mask FFh), as a unit of its own.
+// A whole byte needs no latch read: write mode 2 with the full bit mask replaces every pixel.
+// A byte the shown pointer's saved background holds goes through putPixel.
+void fillRowUnit(uint16_t x1, uint16_t x2, uint16_t row, uint8_t mask, uint8_t colour) {
+  DrawingUnit unit;
+  bool nearPointer = pointerTouches(x1, row, x2, row);
+  uint16_t offset = rowOffset(x1, row);
+  for (uint16_t b = x1 / 8; b <= x2 / 8; ++b, ++offset) {
+    uint16_t left = std::max<uint16_t>(x1, 8 * b), right = std::min<uint16_t>(x2, 8 * b + 7);
+    if (nearPointer && pointerTouches(left, row, right, row)) {
+      for (uint32_t x = left; x <= right; ++x) putPixel(static_cast<uint16_t>(x), row, colour);
+      continue;
+    }
+    setWriteMode(WRITE_MODE_2);
+    setBitMask(mask);
+    if (mask != 0xFF) videoRead(offset);
+    videoWrite(offset, colour);
+  }
+}
+
+// The rectangle in one colour a row at a time, down the left byte column, then the whole bytes
+// between, then the right byte column: between the units nothing is left half-way, and unless
+// something came in between the bit mask is written once for each of the three.
+void fillSpans(uint16_t x1, uint16_t row1, uint16_t x2, uint16_t row2, uint8_t colour) {
+  forgetGfxRegisters();
+  auto down = [&](uint16_t from, uint16_t to, uint8_t mask) {
+    for (uint32_t r = row1; r <= row2; ++r) fillRowUnit(from, to, static_cast<uint16_t>(r), mask, colour);
+  };
+  uint16_t first = x1 / 8, last = x2 / 8;
+  uint8_t firstMask = static_cast<uint8_t>(0xFF >> (x1 & 7));
+  uint8_t lastMask = static_cast<uint8_t>(0xFF << (7 - (x2 & 7)));
+  if (first == last) {
+    down(x1, x2, firstMask & lastMask);
+    return;
+  }
+  down(x1, x1 | 7, firstMask);
+  if (last - first > 1) down(static_cast<uint16_t>(8 * (first + 1)), static_cast<uint16_t>(8 * last - 1), 0xFF);
+  down(x2 & ~7, x2, lastMask);
 }
 
 // Whether the pointer image, as drawCursorImage draws it, has an opaque pixel at (x, pointer row k).
@@ -88,6 +130,19 @@ bool pointerCovers(uint16_t x, int k) {
 }
 
 } // namespace
+
+bool pointerTouches(uint16_t x1, uint16_t row1, uint16_t x2, uint16_t row2) {
+  if (mouse.cursorShowCount != 1) return false;
+  for (int k = 0; k < CURSOR_HEIGHT; ++k) {
+    uint16_t start = saveSlotStart(k);
+    for (uint16_t b = 0; b < SAVE_SLOT_BYTES; ++b) {
+      uint16_t offset = static_cast<uint16_t>(start + b);
+      uint16_t row = offset / ROW_BYTES, byteColumn = offset % ROW_BYTES;
+      if (row >= row1 && row <= row2 && byteColumn >= x1 / 8 && byteColumn <= x2 / 8) return true;
+    }
+  }
+  return false;
+}
 
 // [MODE]
 
@@ -143,8 +198,10 @@ void waitRetraceStart() {
 
 // [PIXELS]
 
-void putPixel(uint16_t x, uint16_t row, uint8_t colour) {
-  DrawingUnit unit;
+namespace {
+
+// putPixel inside a unit whose registers the shadow knows.
+void plotPixel(uint16_t x, uint16_t row, uint8_t colour) {
   SaveSlot slot = findSaveSlot(x, row);
   if (slot.found) {
     writePixelByte(slot.offset, x, colour);
@@ -152,6 +209,14 @@ void putPixel(uint16_t x, uint16_t row, uint8_t colour) {
     if (pointerCovers(x, slot.line)) return;
   }
   writePixelByte(rowOffset(x, row), x, colour);
+}
+
+} // namespace
+
+void putPixel(uint16_t x, uint16_t row, uint8_t colour) {
+  DrawingUnit unit;
+  forgetGfxRegisters();
+  plotPixel(x, row, colour);
 }
 
 uint8_t getPixel(uint16_t x, uint16_t row) {
@@ -170,7 +235,13 @@ uint8_t getPixel(uint16_t x, uint16_t row) {
 // [SHAPES]
 
 void drawLine(uint16_t x1, uint16_t row1, uint16_t x2, uint16_t row2, uint8_t colour) {
+  // A level or upright line is a rectangle one row or one column wide.
+  if (row1 == row2 || x1 == x2) {
+    fillSpans(std::min(x1, x2), std::min(row1, row2), std::max(x1, x2), std::max(row1, row2), colour);
+    return;
+  }
   DrawingUnit unit;
+  forgetGfxRegisters();
   int dx = x2 - x1, dy = row2 - row1;
   bool alongX = std::abs(dx) > std::abs(dy);
   // s0 is the stepping coordinate, o0 the other; the end with the smaller s0 starts.
@@ -184,8 +255,8 @@ void drawLine(uint16_t x1, uint16_t row1, uint16_t x2, uint16_t row2, uint8_t co
   int big = s1 - s0, small = std::abs(o1 - o0);
   int e = 2 * small - big;
   auto plot = [&](int s, int o) {
-    if (alongX) putPixel(static_cast<uint16_t>(s), static_cast<uint16_t>(o), colour);
-    else putPixel(static_cast<uint16_t>(o), static_cast<uint16_t>(s), colour);
+    if (alongX) plotPixel(static_cast<uint16_t>(s), static_cast<uint16_t>(o), colour);
+    else plotPixel(static_cast<uint16_t>(o), static_cast<uint16_t>(s), colour);
   };
   int o = o0;
   plot(s0, o);
@@ -205,37 +276,15 @@ void fillRect(uint16_t x1, uint16_t row1, uint16_t x2, uint16_t row2, uint8_t co
   // top one gives the top row alone.
   if (x2 < x1) x2 = x1;
   if (row2 < row1) row2 = row1;
-  if (x2 - x1 <= 8) {
-    DrawingUnit unit;
-    for (uint32_t r = row1; r <= row2; ++r)
-      for (uint32_t x = x1; x <= x2; ++x) putPixel(static_cast<uint16_t>(x), static_cast<uint16_t>(r), colour);
-    return;
-  }
-  uint8_t firstMask = static_cast<uint8_t>(0xFF >> (x1 & 7));
-  uint8_t lastMask = static_cast<uint8_t>(0xFF << (7 - (x2 & 7)));
-  int middleBytes = ((x2 & ~7) - ((x1 | 7) + 1)) / 8;
-  hideCursor();
+  // Beneath the pointer a narrow rectangle goes pixel by pixel; a wide one hides the pointer.
+  bool hide;
   {
     DrawingUnit unit;
-    writeIndexed(GFX_PORT, GFX_MODE_INDEX, WRITE_MODE_2);
-    for (uint32_t r = row1; r <= row2; ++r) {
-      uint16_t offset = rowOffset(x1, static_cast<uint16_t>(r));
-      writeIndexed(GFX_PORT, GFX_BIT_MASK_INDEX, firstMask);
-      videoRead(offset);
-      videoWrite(offset++, colour);
-      if (middleBytes > 0) {
-        writeIndexed(GFX_PORT, GFX_BIT_MASK_INDEX, 0xFF);
-        for (int b = 0; b < middleBytes; ++b) {
-          videoRead(offset);
-          videoWrite(offset++, colour);
-        }
-      }
-      writeIndexed(GFX_PORT, GFX_BIT_MASK_INDEX, lastMask);
-      videoRead(offset);
-      videoWrite(offset, colour);
-    }
+    hide = x2 - x1 > 8 && pointerTouches(x1, row1, x2, row2);
   }
-  showCursor();
+  if (hide) hideCursor();
+  fillSpans(x1, row1, x2, row2, colour);
+  if (hide) showCursor();
 }
 
 // [BLOCKS]
@@ -255,8 +304,9 @@ void saveImage(uint8_t* buffer, uint16_t x, uint16_t row, uint8_t widthBytes, ui
 void restoreImage(const uint8_t* buffer, uint16_t x, uint16_t row, uint8_t widthBytes, uint8_t height) {
   int rows = height == 0 ? 256 : height;
   DrawingUnit unit;
-  writeIndexed(GFX_PORT, GFX_MODE_INDEX, WRITE_MODE_0);
-  writeIndexed(GFX_PORT, GFX_BIT_MASK_INDEX, 0xFF);
+  forgetGfxRegisters();
+  setWriteMode(WRITE_MODE_0);
+  setBitMask(0xFF);
   for (int p = 0; p < 4; ++p) {
     writeIndexed(SEQ_PORT, SEQ_MAP_MASK_INDEX, static_cast<uint8_t>(1 << p));
     for (int i = 0; i < rows; ++i) {
@@ -274,8 +324,9 @@ namespace {
 // Write mode 1 stores the latches: one read and one write move a byte of all four planes.
 void copyCursorBackground(uint16_t x, uint16_t y, bool toSaveArea) {
   DrawingUnit unit;
+  forgetGfxRegisters();
   writeIndexed(SEQ_PORT, SEQ_MAP_MASK_INDEX, ALL_PLANES);
-  writeIndexed(GFX_PORT, GFX_MODE_INDEX, WRITE_MODE_1);
+  setWriteMode(WRITE_MODE_1);
   for (int k = 0; k < CURSOR_HEIGHT; ++k) {
     uint16_t display = rowOffset(x, screenToRow(static_cast<uint16_t>(y + k)));
     uint16_t saved = static_cast<uint16_t>(CURSOR_SAVE_AREA + SAVE_SLOT_BYTES * k);
@@ -299,14 +350,29 @@ void drawCursorImage() {
   if (!shape) return;
   uint16_t x = mouse.cursorScreenX, y = mouse.cursorScreenY;
   DrawingUnit unit;
+  forgetGfxRegisters();
+  setWriteMode(WRITE_MODE_2);
   for (int k = 0; k < CURSOR_HEIGHT; ++k) {
     if (y + k > LAST_LINE) break;
     uint16_t row = screenToRow(static_cast<uint16_t>(y + k));
+    const uint8_t* pixels = shape + CURSOR_WIDTH * k;
+    // Each byte of the row takes one write per colour it shows, its pixels of that colour masked.
+    uint8_t done[SAVE_SLOT_BYTES] = {};
     for (int j = 0; j < CURSOR_WIDTH; ++j) {
-      uint8_t b = shape[CURSOR_WIDTH * k + j];
-      if (b == TRANSPARENT_PIXEL || x + j > LAST_COLUMN) continue;
       uint16_t column = static_cast<uint16_t>(x + j);
-      writePixelByte(rowOffset(column, row), column, b);
+      int slot = (x % 8 + j) / 8;
+      uint8_t bit = static_cast<uint8_t>(0x80 >> (column & 7));
+      if (pixels[j] == TRANSPARENT_PIXEL || column > LAST_COLUMN || (done[slot] & bit)) continue;
+      uint8_t mask = 0;
+      for (int i = j; i < CURSOR_WIDTH && (x % 8 + i) / 8 == slot; ++i) {
+        if (pixels[i] != pixels[j] || x + i > LAST_COLUMN) continue;
+        mask = static_cast<uint8_t>(mask | 0x80 >> ((x + i) & 7));
+      }
+      done[slot] = static_cast<uint8_t>(done[slot] | mask);
+      uint16_t offset = rowOffset(column, row);
+      setBitMask(mask);
+      videoRead(offset);
+      videoWrite(offset, pixels[j]);
     }
   }
 }

@@ -34,11 +34,15 @@ void setSplitLine(uint16_t line);
 void waitRetraceEnd();
 void waitRetraceStart();
 
+// Whether the shown pointer's saved background holds a byte of rows row1..row2 between the bytes
+// of columns x1 and x2: drawing there goes through putPixel. Asked inside a DrawingUnit, the
+// answer holds until the unit ends.
+bool pointerTouches(uint16_t x1, uint16_t row1, uint16_t x2, uint16_t row2);
 // One pixel; beneath the shown pointer it goes into the pointer's saved background.
 void putPixel(uint16_t x, uint16_t row, uint8_t colour);
 // The colour 0..15 of a pixel, as it is beneath the pointer image.
 uint8_t getPixel(uint16_t x, uint16_t row);
-// Every pixel of the line, both ends included, through putPixel.
+// Every pixel of the line, both ends included; beneath the shown pointer through putPixel.
 void drawLine(uint16_t x1, uint16_t row1, uint16_t x2, uint16_t row2, uint8_t colour);
 // The inclusive rectangle; rows row1..row2 (at least row1).
 void fillRect(uint16_t x1, uint16_t row1, uint16_t x2, uint16_t row2, uint8_t colour);

@@ -1,9 +1,17 @@
 #include "host/data_files.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 #include <unistd.h>
+
+#include "chords/chord_library.h"
+#include "shell/data_file.h"
+#include "sound/fm_driver.h"
 
 namespace fs = std::filesystem;
 
@@ -22,6 +30,50 @@ bool hasDataFiles(const fs::path& dir) {
   return fs::is_regular_file(dir / "VANTOR.DAT", ec);
 }
 
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// DOS finds a file whatever the case of its host name; so does the check.
+fs::path findFile(const fs::path& dir, const std::string& name) {
+  std::error_code ec;
+  if (fs::exists(dir / name, ec)) return dir / name;
+  for (const auto& entry : fs::directory_iterator(dir, ec))
+    if (upper(entry.path().filename().string()) == name) return entry.path();
+  return {};
+}
+
+// The shipped files' names, as built.
+std::vector<std::string> builtNames(const fs::path& source) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(source, ec))
+    if (entry.is_regular_file(ec)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The rules the program's readers apply; a kind of file without a reader here is taken as usable.
+bool programCanUse(const fs::path& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return false;
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.eof() && in.fail()) return false;
+  std::string ext = upper(path.extension().string());
+  if (ext == ".DAT") return bytes.size() == DATA_BLOCK_SIZE;
+  if (ext == ".SBI") return bytes.size() == SBI_SIZE;
+  if (ext == ".CRD") {
+    // readLibraryFile: the first signature byte, and a chord count of 1..MAX_CHORDS (zero when
+    // the file ends before it).
+    if (bytes.empty() || static_cast<uint8_t>(bytes[0]) != CRD_SIGNATURE[0]) return false;
+    int count = bytes.size() >= CRD_HEADER_SIZE ? static_cast<uint8_t>(bytes[CRD_HEADER_SIZE - 1]) : 0;
+    return count >= 1 && count <= MAX_CHORDS;
+  }
+  return true;
+}
+
 } // namespace
 
 std::string findDataDirectory() {
@@ -36,7 +88,7 @@ std::string findDataDirectory() {
 std::string defaultDriveC() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
   fs::path base;
-  if (xdg && *xdg) {
+  if (xdg && xdg[0] == '/') {
     base = xdg;
   } else {
     const char* home = std::getenv("HOME");
@@ -45,7 +97,18 @@ std::string defaultDriveC() {
   return (base / "vantor" / "drive_c").string();
 }
 
-bool installDataFiles(const std::string& driveC, std::string& error) {
+DataFileCheck checkDataFiles(const std::string& driveC) {
+  DataFileCheck check;
+  fs::path target = fs::path(driveC) / "VANTOR";
+  for (const std::string& name : builtNames(findDataDirectory())) {
+    fs::path there = findFile(target, name);
+    if (there.empty()) check.missing.push_back(name);
+    else if (!programCanUse(there)) check.damaged.push_back(name);
+  }
+  return check;
+}
+
+bool installDataFiles(const std::string& driveC, bool repair, std::string& error) {
   std::error_code ec;
   fs::path target = fs::path(driveC) / "VANTOR";
   fs::create_directories(target, ec);
@@ -54,23 +117,28 @@ bool installDataFiles(const std::string& driveC, std::string& error) {
     return false;
   }
   fs::path source = findDataDirectory();
-  if (!fs::is_directory(source, ec)) return true; // nothing built yet: the program says what is missing
-  for (const auto& entry : fs::directory_iterator(source, ec)) {
-    if (!entry.is_regular_file()) continue;
-    fs::path to = target / entry.path().filename();
-    if (fs::exists(to, ec)) continue;
+  for (const std::string& name : builtNames(source)) {
+    fs::path there = findFile(target, name);
+    if (!there.empty() && (!repair || programCanUse(there))) continue;
+    fs::path to = there.empty() ? target / name : there;
     // Through a temporary name, so an interrupted copy never leaves half a file.
     fs::path partial = to;
     partial += ".part";
-    fs::copy_file(entry.path(), partial, fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(source / name, partial, fs::copy_options::overwrite_existing, ec);
     if (!ec) fs::rename(partial, to, ec);
     if (ec) {
-      error = "cannot copy " + entry.path().string() + " to " + to.string() + ": " + ec.message();
+      error = "cannot copy " + (source / name).string() + " to " + to.string() + ": " + ec.message();
       fs::remove(partial, ec);
       return false;
     }
   }
   return true;
+}
+
+std::string joinNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
 }
 
 } // namespace host

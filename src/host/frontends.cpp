@@ -1,9 +1,9 @@
 #include "host/frontends.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "host/data_files.h"
 #include "host/png_writer.h"
 #include "host/script.h"
 #include "host/sdl_window.h"
@@ -14,18 +14,21 @@ namespace host {
 
 namespace {
 
-// One way of showing the machine, tried in table order; the last one cannot fail.
+// One way of showing the machine; the first in the table the options ask for is the one.
 struct FrontendChoice {
   const char* name;
+  bool (*wanted)(const Options& options);
   const pc::Frontend* (*open)(const Options& options, std::string& error);
   void (*close)();
 };
 
+bool windowWanted(const Options& options) { return !options.machine.headless; }
+bool always(const Options&) { return true; }
+
 // The window only; the SDL audio device is opened by its own module, so sound and picture can
 // fail apart.
 const pc::Frontend* openWindow(const Options& options, std::string& error) {
-  if (options.machine.headless) return nullptr;
-  return openSdlWindow(WindowSettings{options.scale, options.fullscreen}, error);
+  return openSdlWindow(WindowSettings{options.scale, options.fullscreen, findDataDirectory() + "/VANTOR.DAT"}, error);
 }
 
 // Headless: the screen lives on in display memory, and screenshots compose it from there.
@@ -33,8 +36,8 @@ const pc::Frontend* openHeadless(const Options&, std::string&) { return &pc::NUL
 void closeNothing() {}
 
 const FrontendChoice FRONTENDS[] = {
-    {"window", openWindow, closeSdlWindow},
-    {"headless", openHeadless, closeNothing},
+    {"window", windowWanted, openWindow, closeSdlWindow},
+    {"headless", always, openHeadless, closeNothing},
 };
 
 const FrontendChoice* g_open = nullptr;
@@ -42,29 +45,24 @@ const FrontendChoice* g_open = nullptr;
 void scriptMovePointer(int x, int y) { pc::mouseHostMoveTo(x, y); }
 void scriptSetButton(int button, bool down) { pc::mouseHostButton(button, down); }
 
-bool scriptWriteShot(const std::string& path) {
+bool scriptWriteShot(const std::string& path, std::string& error) {
   std::vector<uint32_t> frame(static_cast<size_t>(pc::VGA_FRAME_WIDTH) * pc::VGA_FRAME_HEIGHT);
   pc::vgaComposeFrame(frame.data());
-  std::string error;
-  if (writePng(path, frame.data(), pc::VGA_FRAME_WIDTH, pc::VGA_FRAME_HEIGHT, error)) return true;
-  std::fprintf(stderr, "vantor: %s: %s\n", path.c_str(), error.c_str());
-  return false;
+  return writePng(path, frame.data(), pc::VGA_FRAME_WIDTH, pc::VGA_FRAME_HEIGHT, error);
 }
 
 } // namespace
 
-const pc::Frontend* openFrontend(const Options& options) {
+const pc::Frontend* openFrontend(const Options& options, std::string& error) {
   setScriptDevices(ScriptDevices{scriptMovePointer, scriptSetButton, scriptWriteShot});
   for (const FrontendChoice& choice : FRONTENDS) {
-    std::string error;
+    if (!choice.wanted(options)) continue;
+    // A window that cannot open is no reason to run invisibly: the caller ends the run.
     const pc::Frontend* frontend = choice.open(options, error);
-    if (frontend) {
-      g_open = &choice;
-      return frontend;
-    }
-    if (!error.empty()) std::fprintf(stderr, "vantor: no %s (%s); running headless\n", choice.name, error.c_str());
+    if (frontend) g_open = &choice;
+    return frontend;
   }
-  return &pc::NULL_FRONTEND;
+  return nullptr;
 }
 
 void closeFrontend() {

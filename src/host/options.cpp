@@ -1,10 +1,14 @@
 #include "host/options.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
 
 namespace host {
 
@@ -74,7 +78,7 @@ const char* usageText() {
          "\n"
          "Host options:\n"
          "  --drive L=DIR          map DOS drive L: to host directory DIR (repeatable)\n"
-         "  --install              copy missing data files into C:\\VANTOR before starting\n"
+         "  --install              copy missing or damaged data files into C:\\VANTOR first\n"
          "  --floppy none          no floppy drive (default: A: with no disk)\n"
          "  --cpu 8086|286|386|486 processor class (default 486)\n"
          "  --memory KB            conventional memory (default 640)\n"
@@ -85,7 +89,7 @@ const char* usageText() {
          "  --mpu PORT|none        MPU-401 port in hex (default 330)\n"
          "  --opl none             no FM chip\n"
          "  --env NAME=VALUE       set a DOS environment variable; --env NAME removes it\n"
-         "  --headless             no window and no audio device\n"
+         "  --headless             no window and no audio device (needed without a display)\n"
          "  --virtual-time         virtual machine time\n"
          "  --clock YYYY-MM-DDTHH:MM:SS  the PC's calendar at start\n"
          "  --script FILE          scripted input\n"
@@ -98,8 +102,11 @@ const char* usageText() {
          "                         another soundfont), a host MIDI output port (by number or part\n"
          "                         of its name), or nowhere\n"
          "  --list-midi            list the host's MIDI output ports and exit\n"
-         "  --scale N              window size multiplier (default 2)\n"
+         "  --scale N              window size, 640 x 480 times N (default: the largest that fits)\n"
          "  --fullscreen           start full screen (Alt+Enter toggles)\n"
+         "  --journal              keep a training journal in C:\\VANTOR\\JOURNAL.TXT\n"
+         "  --stats [FILE.html]    summarize the journal of drive C: (and write a report page)\n"
+         "  --replay-seed SEED     train with the questions of a journal's seed or session id\n"
          "  --help, --version\n";
 }
 
@@ -149,6 +156,14 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
     else if (flag("--virtual-time")) { m.timeMode = pc::TimeMode::Virtual; }
     else if (flag("--fullscreen")) { o.fullscreen = true; }
     else if (flag("--list-midi")) { o.listMidi = true; }
+    else if (flag("--journal")) { o.programWords.push_back("journal"); }
+    else if (name == "--stats") {
+      o.stats = true;
+      // The page is optional: a following word that is no option names it.
+      if (hasInline) o.statsPage = value;
+      else if (i + 1 < words.size() && words[i + 1].rfind("--", 0) != 0) o.statsPage = words[++i];
+      if (hasInline && value.empty()) return bad("FILE.html");
+    }
     else if (name == "--midi" && hasInline) {
       // --midi=synth=... is ambiguous; the value is always a separate word.
       error = "--midi takes its value as the next word";
@@ -156,7 +171,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       static const char* const VALUED[] = {"--drive", "--floppy", "--cpu", "--memory", "--mouse",
                                            "--display", "--gus", "--sb", "--mpu", "--opl", "--env",
                                            "--clock", "--script", "--timeout", "--record",
-                                           "--audio-rate", "--midi-log", "--midi", "--scale"};
+                                           "--audio-rate", "--midi-log", "--midi", "--scale",
+                                           "--replay-seed"};
       bool known = false;
       for (const char* v : VALUED) known = known || name == v;
       if (!known) {
@@ -166,9 +182,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       if (!takeValue()) return false;
       unsigned long n;
       if (name == "--drive") {
-        if (value.size() < 3 || value[1] != '=' || !std::isalpha(static_cast<unsigned char>(value[0])))
-          return bad("L=DIR");
-        char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
+        char letter = value.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
+        if (value.size() < 3 || value[1] != '=' || letter < 'A' || letter > 'Z') return bad("L=DIR, L a letter A to Z");
         m.drives[letter] = value.substr(2);
         if (letter == 'C') o.driveCGiven = true;
       } else if (name == "--floppy") {
@@ -228,6 +243,9 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
               value.rfind("out=", 0) == 0))
           return bad("synth[=SF2], out[=PORT] or none");
         m.midiSink = value;
+      } else if (name == "--replay-seed") {
+        if (value.empty()) return bad("a seed 0..65535 or a session id");
+        o.replaySeed = value;
       } else if (name == "--scale") {
         if (!parseUnsigned(value, 1, 8, n)) return bad("1 to 8");
         o.scale = static_cast<int>(n);
@@ -243,6 +261,47 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
     std::snprintf(text, sizeof text, "%X,1,1,5,11", m.gusPort);
     std::string v = text;
     m.environment.insert(m.environment.begin(), {"ULTRASND", v});
+  }
+  return true;
+}
+
+namespace {
+
+// An output file can be made when it is a file we may write, or a new name in a directory we may
+// write; nothing is created here. Else the reason.
+std::string whyNotCreatable(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path p(path);
+  if (fs::is_directory(p, ec)) return "it is a directory";
+  if (fs::exists(p, ec)) {
+    if (!fs::is_regular_file(p, ec)) return "not a regular file";
+    return access(path.c_str(), W_OK) == 0 ? "" : std::strerror(errno);
+  }
+  fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+  if (!fs::is_directory(dir, ec)) return "no directory " + dir.string();
+  return access(dir.c_str(), W_OK | X_OK) == 0 ? "" : std::strerror(errno);
+}
+
+} // namespace
+
+bool checkOptionPaths(const Options& o, std::string& error) {
+  namespace fs = std::filesystem;
+  for (const auto& [letter, dir] : o.machine.drives) {
+    std::error_code ec;
+    std::string option = std::string("--drive ") + letter + "=" + dir;
+    if (!fs::exists(dir, ec)) error = option + ": no such directory";
+    else if (!fs::is_directory(dir, ec)) error = option + ": not a directory";
+    if (!error.empty()) return false;
+  }
+  const std::pair<const char*, const std::string*> outputs[] = {{"--record", &o.machine.recordPath},
+                                                                {"--midi-log", &o.machine.midiLogPath}};
+  for (const auto& [option, path] : outputs) {
+    if (path->empty()) continue;
+    std::string reason = whyNotCreatable(*path);
+    if (reason.empty()) continue;
+    error = std::string(option) + " " + *path + ": cannot create the file (" + reason + ")";
+    return false;
   }
   return true;
 }

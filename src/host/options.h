@@ -8,22 +8,33 @@
 
 namespace host {
 
+// The exit status for a bad host option, an output that cannot be made, no display, or a script
+// line that cannot be carried out.
+constexpr int EXIT_USAGE = 2;
+
 struct Options {
   pc::MachineConfig machine;
   bool install = false;
   bool driveCGiven = false;
   std::string scriptPath;
   double timeout_s = 0; // 0: none
-  int scale = 2;
+  int scale = 0; // 0: the largest that fits the display
   bool fullscreen = false;
   bool help = false;
   bool version = false;
   bool listMidi = false;
+  bool stats = false;       // --stats: the report over the journal instead of a run
+  std::string statsPage;    // its HTML page, when one was named
+  std::string replaySeed;   // --replay-seed: a seed or a session id of the journal
   std::vector<std::string> programWords; // after argv[0]
 };
 
 // False with a one-line message in `error` for a bad option.
 bool parseOptions(int argc, char** argv, Options& options, std::string& error);
+
+// The file system's side of the options, before the machine starts: every --drive directory
+// exists and is one, and the --record and --midi-log files can be created. False with one line.
+bool checkOptionPaths(const Options& options, std::string& error);
 
 const char* usageText();
 

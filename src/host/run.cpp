@@ -1,11 +1,13 @@
 #include "host/run.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "host/data_files.h"
 #include "host/frontends.h"
+#include "host/journal_commands.h"
 #include "host/midi_log.h"
 #include "host/midi_out.h"
 #include "host/midi_synth.h"
@@ -23,7 +25,6 @@ namespace host {
 
 namespace {
 
-constexpr int EXIT_BAD_OPTION = 2;
 constexpr int EXIT_TIMEOUT = 124;
 
 void onTimeout(void*) { pc::endProgram(EXIT_TIMEOUT); }
@@ -49,7 +50,31 @@ void unplugMidiSinks() {
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "vantor: %s\n", message.c_str());
-  return EXIT_BAD_OPTION;
+  return EXIT_USAGE;
+}
+
+// Ctrl+C, kill and a closed terminal press the power button, so the program saves its settings
+// on its way out; a second one, when the program does not listen, ends the process at once.
+void onEndSignal(int) { pc::requestClose(); }
+
+void pressPowerButtonOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = onEndSignal;
+  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+// Says what drive C: lacks or holds damaged, and that --install mends it.
+void reportDataFiles(const std::string& driveC) {
+  DataFileCheck check = checkDataFiles(driveC);
+  std::string where = driveC + "/VANTOR";
+  if (!check.missing.empty())
+    std::fprintf(stderr, "vantor: C:\\VANTOR (%s) lacks %s; --install puts them there\n", where.c_str(),
+                 joinNames(check.missing).c_str());
+  if (!check.damaged.empty())
+    std::fprintf(stderr, "vantor: C:\\VANTOR (%s) holds %s that the program cannot use; --install restores them\n",
+                 where.c_str(), joinNames(check.damaged).c_str());
 }
 
 } // namespace
@@ -69,12 +94,14 @@ int runHost(int argc, char** argv) {
   if (options.listMidi) return printMidiOutPorts();
 
   pc::MachineConfig& m = options.machine;
-  if (!options.driveCGiven) {
-    m.drives['C'] = defaultDriveC();
-    if (!installDataFiles(m.drives['C'], error)) return fail(error);
-  } else if (options.install) {
-    if (!installDataFiles(m.drives['C'], error)) return fail(error);
-  }
+  if (!checkOptionPaths(options, error)) return fail(error);
+  if (options.stats) return runStatsCommand(options, options.driveCGiven ? m.drives['C'] : defaultDriveC());
+  if (!options.driveCGiven) m.drives['C'] = defaultDriveC();
+  if ((!options.driveCGiven || options.install) && !installDataFiles(m.drives['C'], options.install, error))
+    return fail(error);
+  reportDataFiles(m.drives['C']);
+
+  if (!options.replaySeed.empty() && !addReplaySeed(options, m.drives['C'], error)) return fail(error);
 
   Script script;
   if (!options.scriptPath.empty() && !loadScript(options.scriptPath, script, error)) return fail(error);
@@ -82,10 +109,19 @@ int runHost(int argc, char** argv) {
   pc::buildMachine(m);
   plugMidiSink(m.midiSink);
   traceStartupWhenAsked();
-  if (!m.recordPath.empty() && !startRecording(m.recordPath, error)) return fail(error);
-  if (!m.midiLogPath.empty() && !startMidiLog(m.midiLogPath, error)) return fail(error);
-  const pc::Frontend* frontend = openFrontend(options);
+  const pc::Frontend* frontend = openFrontend(options, error);
+  if (!frontend) {
+    pc::shutdownMachine();
+    return fail(error);
+  }
+  if ((!m.recordPath.empty() && !startRecording(m.recordPath, error)) ||
+      (!m.midiLogPath.empty() && !startMidiLog(m.midiLogPath, error))) {
+    closeFrontend();
+    pc::shutdownMachine();
+    return fail(error);
+  }
   pc::setFrontend(frontend);
+  pressPowerButtonOnSignals();
   openAudio(options);
   if (!options.scriptPath.empty()) startScript(script);
   if (options.timeout_s > 0)

@@ -115,12 +115,16 @@ void step(void*) {
       r.buttonDown = false;
       ++r.next;
       break;
-    case ScriptCommand::Kind::Shot:
-      if (r.devices.writeShot && !r.devices.writeShot(c.path))
-        std::fprintf(stderr, "vantor: %s:%d: cannot write %s\n", r.script->fileName.c_str(), c.line,
-                     c.path.c_str());
+    case ScriptCommand::Kind::Shot: {
+      std::string error;
       ++r.next;
+      if (r.devices.writeShot && !r.devices.writeShot(c.path, error)) {
+        std::fprintf(stderr, "vantor: %s:%d: cannot write %s: %s\n", r.script->fileName.c_str(), c.line,
+                     c.path.c_str(), error.c_str());
+        throw pc::ProgramExit{EXIT_USAGE};
+      }
       break;
+    }
     case ScriptCommand::Kind::Quit:
       pc::requestClose();
       ++r.next;

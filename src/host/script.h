@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "host/options.h"
+
 namespace host {
 
 struct ScriptCommand {
@@ -25,14 +27,16 @@ struct Script {
 bool parseScript(const std::string& text, const std::string& fileName, Script& script, std::string& error);
 bool loadScript(const std::string& path, Script& script, std::string& error);
 
-// Starts the script at the current machine time. The script must outlive the machine's run.
+// Starts the script at the current machine time. The script must outlive the machine's run. A
+// command that cannot be carried out ends the run with exit status EXIT_USAGE and one line naming
+// it on stderr.
 void startScript(const Script& script);
 
 // What a script's pointer and screenshot commands do; the screen and mouse fill these in.
 struct ScriptDevices {
   void (*movePointer)(int x, int y) = nullptr;
   void (*setButton)(int button, bool down) = nullptr;
-  bool (*writeShot)(const std::string& path) = nullptr;
+  bool (*writeShot)(const std::string& path, std::string& error) = nullptr;
 };
 void setScriptDevices(const ScriptDevices& devices);
 

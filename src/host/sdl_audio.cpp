@@ -17,6 +17,7 @@ constexpr int DEVICE_BUFFER_FRAMES = 256;
 
 struct Audio {
   SDL_AudioDeviceID device = 0;
+  bool initialisedWithoutDevice = false;
   int buffer_frames = 0;
   bool asleep = false;
 };
@@ -71,7 +72,9 @@ bool openAudio(const Options& options) {
   // No changes allowed: SDL converts to whatever the device runs at, and our rate stays exact.
   SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // Quitting now would wait up to 100 ms for SDL's ALSA hotplug thread, in front of the first
+    // frame; the subsystem goes at exit instead.
+    g_audio.initialisedWithoutDevice = true;
     return giveUp("no audio device can be opened");
   }
   g_audio.device = device;
@@ -85,6 +88,8 @@ bool openAudio(const Options& options) {
 }
 
 void closeAudio() {
+  if (g_audio.initialisedWithoutDevice) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  g_audio.initialisedWithoutDevice = false;
   if (!g_audio.device) return;
   pc::mixerDisableRing(); // wakes a sleeping device: closing waits for its thread
   SDL_CloseAudioDevice(g_audio.device); // waits for a callback under way

@@ -1,12 +1,20 @@
 // [Window] open, show in graphics mode, present at the display's rate
 // [Keys]   SDL keys and text to the codes of a PC keyboard
 // [Events] pointer, buttons, keys and close into the PC; the idle wait
+// [Desktop] the window's size and place, its renderer, its icon, the X server's connection
 #include "host/sdl_window.h"
 
 #include <algorithm>
 #include <chrono>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
+
+#include "host/icon_image.h"
+#include "host/x11_display.h"
 
 #include "pc/machine.h"
 #include "pc/mouse_driver.h"
@@ -14,13 +22,6 @@
 
 #include <poll.h>
 
-// Last: on X11 it brings Xlib, whose macros would break the headers above.
-#include <SDL_syswm.h>
-#undef None
-#undef Bool
-#undef Status
-#undef True
-#undef False
 
 namespace host {
 
@@ -51,6 +52,9 @@ struct SdlWindow {
   bool eventsMaybeQueued = true;  // SDL or Xlib may hold events that no pump has taken yet
   pc::TimeNs refreshPeriod_ns = pc::NS_PER_S / FALLBACK_REFRESH_HZ;
   pc::TimeNs nextPresent_ns = 0;
+  bool fitSize = false;           // the size is ours to choose (no --scale)
+  bool placed = false;            // placed with the decorations the window manager gave it
+  bool lost = false;              // the display's connection is gone: SDL's video is not called again
 };
 
 SdlWindow g_window;
@@ -116,6 +120,10 @@ void toggleFullscreen() {
 }
 
 void frameDue() {
+  if (g_window.lost) {
+    pc::vgaFrameShown();
+    return;
+  }
   // Presenting and showing talk to the display, and may take its events into Xlib's queue.
   g_window.eventsMaybeQueued = true;
   followVideoMode();
@@ -238,6 +246,121 @@ bool keyForSdlText(const char* utf8, pc::KeyCode& key) {
 namespace {
 
 // ---------------------------------------------------------------------------------------------
+// [Desktop]
+
+// Room for a title bar and frame until the window manager says what it gives: the window is
+// made before it is mapped, and only a mapped window learns its decorations.
+constexpr int ASSUMED_TITLE_BAR = 40;
+constexpr int ASSUMED_FRAME = 4;
+constexpr int WINDOW_ICON_SIZE = 64;
+
+struct Borders {
+  int top = 0, left = 0, bottom = 0, right = 0;
+};
+
+Borders windowBorders() {
+  Borders b;
+  if (SDL_GetWindowBordersSize(g_window.window, &b.top, &b.left, &b.bottom, &b.right) != 0) b = Borders{};
+  return b;
+}
+
+bool usableArea(SDL_Rect& area) {
+  int display = std::max(0, SDL_GetWindowDisplayIndex(g_window.window));
+  return SDL_GetDisplayUsableBounds(display, &area) == 0 && area.w > 0 && area.h > 0;
+}
+
+// Sizes the window (unless --scale did) and places it in the middle of the usable area, the
+// decorations included, never with its title bar above or left of the area's edge.
+void fitOnScreen(const Borders& borders) {
+  SDL_Rect area;
+  if (!usableArea(area)) return;
+  int width, height;
+  SDL_GetWindowSize(g_window.window, &width, &height);
+  if (g_window.fitSize) {
+    WindowSize size = fittingWindowSize(area.w - borders.left - borders.right, area.h - borders.top - borders.bottom);
+    width = size.width;
+    height = size.height;
+    SDL_SetWindowSize(g_window.window, width, height);
+  }
+  int outerWidth = width + borders.left + borders.right;
+  int outerHeight = height + borders.top + borders.bottom;
+  SDL_SetWindowPosition(g_window.window, area.x + std::max(0, (area.w - outerWidth) / 2) + borders.left,
+                        area.y + std::max(0, (area.h - outerHeight) / 2) + borders.top);
+}
+
+// Once the window manager has told the real decorations, a window they push off the usable
+// area is fitted again.
+void placeWithDecorations() {
+  if (g_window.placed || g_window.lost || g_window.fullscreen) return;
+  Borders b = windowBorders();
+  if (b.top == 0 && b.left == 0 && b.bottom == 0 && b.right == 0) return;
+  g_window.placed = true;
+  SDL_Rect area;
+  int x, y, width, height;
+  SDL_GetWindowPosition(g_window.window, &x, &y);
+  SDL_GetWindowSize(g_window.window, &width, &height);
+  if (!usableArea(area)) return;
+  bool inside = x - b.left >= area.x && y - b.top >= area.y && x + width + b.right <= area.x + area.w &&
+                y + height + b.bottom <= area.y + area.h;
+  if (!inside) fitOnScreen(b);
+}
+
+void setWindowIcon(const std::string& dataPath) {
+  std::vector<uint8_t> icon;
+  std::string error;
+  // A window without its icon still works: the icon is no reason to stop.
+  if (!readIconBytes(dataPath, icon, error)) return;
+  std::vector<uint32_t> image = iconImage(icon, WINDOW_ICON_SIZE);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(image.data(), WINDOW_ICON_SIZE, WINDOW_ICON_SIZE, 32,
+                                                            WINDOW_ICON_SIZE * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return;
+  SDL_SetWindowIcon(g_window.window, surface);
+  SDL_FreeSurface(surface);
+}
+
+// The display's connection is gone: nothing of SDL's video is called again, and the program is
+// asked to end as when its window is closed.
+// SDL goes on with a broken connection after Xlib reports it, and crashes on what its next calls
+// return; a front-end call under way is left from here instead.
+std::jmp_buf g_leaveSdl;
+bool g_inSdl = false;
+
+void onDisplayLost() {
+  if (!g_window.lost) std::fprintf(stderr, "vantor: the display's connection was lost; ending as if the window were closed\n");
+  g_window.lost = true;
+  pc::requestClose();
+  if (g_inSdl) std::longjmp(g_leaveSdl, 1);
+}
+
+// Runs one front-end call so that a broken connection ends it at once. Nothing between here and
+// Xlib owns anything that needs unwinding: the window's state is plain records.
+template <typename Call>
+void leavingOnLostDisplay(Call call) {
+  if (setjmp(g_leaveSdl) != 0) {
+    g_inSdl = false;
+    return;
+  }
+  g_inSdl = true;
+  call();
+  g_inSdl = false;
+}
+
+SDL_Renderer* createRenderer(const X11Link& x11) {
+  // A renderer named in SDL_RENDER_DRIVER is the user's choice.
+  if (std::getenv("SDL_RENDER_DRIVER")) return SDL_CreateRenderer(g_window.window, -1, 0);
+  if (hasGpuRendering(x11)) {
+    if (SDL_Renderer* renderer = SDL_CreateRenderer(g_window.window, -1, SDL_RENDERER_ACCELERATED)) return renderer;
+  }
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  return SDL_CreateRenderer(g_window.window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+// SDL falls back on drivers that show nothing when it finds no display; those only on request.
+bool isDisplaylessDriver(const char* driver) {
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+// ---------------------------------------------------------------------------------------------
 // [Events]
 
 int buttonNumber(uint8_t sdlButton) {
@@ -290,6 +413,7 @@ void handleEvent(const SDL_Event& e) {
   switch (e.type) {
   case SDL_QUIT: pc::requestClose(); break;
   case SDL_WINDOWEVENT:
+    placeWithDecorations();
     if (e.window.event == SDL_WINDOWEVENT_CLOSE) pc::requestClose();
     else if (g_window.shown && (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                                 e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
@@ -332,7 +456,7 @@ void pollEvents() {
   bool handled;
   do {
     handled = false;
-    while (SDL_PollEvent(&e)) {
+    while (!g_window.lost && SDL_PollEvent(&e)) {
       handleEvent(e);
       handled = true;
     }
@@ -343,6 +467,10 @@ void pollEvents() {
 void idleWait(pc::TimeNs max_ns) {
   if (max_ns <= 0) return;
   g_window.justWaited = false;
+  if (g_window.lost) {
+    std::this_thread::sleep_for(std::chrono::nanoseconds(max_ns));
+    return;
+  }
   if (g_window.eventFd >= 0 && !g_window.eventsMaybeQueued) {
     // SDL's own wait pumps first, which on X11 costs more than the wait itself when it comes
     // every few milliseconds (the sound's render period); with nothing queued the socket says
@@ -360,7 +488,7 @@ void idleWait(pc::TimeNs max_ns) {
     return;
   }
   SDL_Event e;
-  if (SDL_WaitEventTimeout(&e, timeout_ms)) {
+  if (SDL_WaitEventTimeout(&e, timeout_ms) && !g_window.lost) {
     handleEvent(e);
     pollEvents();
   }
@@ -369,18 +497,11 @@ void idleWait(pc::TimeNs max_ns) {
   g_window.justWaited = true;
 }
 
-int x11ConnectionOf(SDL_Window* window) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) return ConnectionNumber(info.info.x11.display);
-#else
-  (void)window;
-#endif
-  return -1;
-}
+void pollEventsOnce() { leavingOnLostDisplay(pollEvents); }
+void idleWaitOnce(pc::TimeNs max_ns) { leavingOnLostDisplay([max_ns] { idleWait(max_ns); }); }
+void frameDueOnce() { leavingOnLostDisplay(frameDue); }
 
-const pc::Frontend SDL_FRONTEND = {"sdl", pollEvents, idleWait, frameDue};
+const pc::Frontend SDL_FRONTEND = {"sdl", pollEventsOnce, idleWaitOnce, frameDueOnce};
 
 void destroyWindow() {
   if (g_window.texture) SDL_DestroyTexture(g_window.texture);
@@ -391,51 +512,93 @@ void destroyWindow() {
 
 } // namespace
 
+WindowSize fittingWindowSize(int width, int height) {
+  int scale = std::min(width / SCREEN_WIDTH, height / SCREEN_HEIGHT);
+  if (scale >= 2) return {SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale};
+  int unit = std::max(std::min(width / 4, height / 3), SCREEN_WIDTH / 2 / 4);
+  return {4 * unit, 3 * unit};
+}
+
 const pc::Frontend* openSdlWindow(const WindowSettings& settings, std::string& error) {
-  // Ctrl+C in the terminal ends the process as it does headless.
+  // The host's own handlers press the power button on Ctrl+C, windowed or headless.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = SDL_GetError();
+  bool driverAsked = std::getenv("SDL_VIDEODRIVER") != nullptr;
+  // Without either, SDL's probing only finds the drivers that show nothing (and Wayland's
+  // client library says so on stderr first); a console display is reached through SDL_VIDEODRIVER.
+  if (!driverAsked && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    error = "no display: DISPLAY and WAYLAND_DISPLAY are unset; use --headless";
     return nullptr;
   }
-  int scale = std::max(1, settings.scale);
+  // Only the displays the environment names are tried.
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!driverAsked) SDL_SetHint(SDL_HINT_VIDEODRIVER, display ? (wayland ? "x11,wayland" : "x11") : "wayland");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::string what = driverAsked  ? std::string("SDL_VIDEODRIVER=") + std::getenv("SDL_VIDEODRIVER")
+                       : display    ? std::string("DISPLAY ") + display
+                                    : std::string("WAYLAND_DISPLAY ") + wayland;
+    error = "no display: cannot open " + what + " (" + SDL_GetError() + "); use --headless";
+    return nullptr;
+  }
+  if (!driverAsked && isDisplaylessDriver(SDL_GetCurrentVideoDriver())) {
+    error = std::string("no display: SDL found only its ") + SDL_GetCurrentVideoDriver() + " driver; use --headless";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
   g_window = SdlWindow{};
   g_window.frame.assign(static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT, 0xFF000000u);
   g_window.composed = g_window.frame;
   g_window.fullscreen = settings.fullscreen;
+  g_window.fitSize = settings.scale <= 0;
+  int scale = std::max(1, settings.scale);
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
   if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   g_window.window = SDL_CreateWindow("Vantor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale, flags);
-  if (g_window.window) g_window.renderer = SDL_CreateRenderer(g_window.window, -1, 0);
+  X11Link x11 = g_window.window ? x11LinkOf(g_window.window) : X11Link{};
+  if (g_window.window) g_window.renderer = createRenderer(x11);
   if (g_window.renderer)
     g_window.texture = SDL_CreateTexture(g_window.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                          SCREEN_WIDTH, SCREEN_HEIGHT);
   if (!g_window.texture) {
-    error = SDL_GetError();
+    error = std::string("no window: ") + SDL_GetError() + "; use --headless";
     destroyWindow();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
+  fitOnScreen(Borders{ASSUMED_TITLE_BAR, ASSUMED_FRAME, ASSUMED_FRAME, ASSUMED_FRAME});
+  setWindowIcon(settings.iconDataPath);
   SDL_SetWindowMinimumSize(g_window.window, SCREEN_WIDTH / 2, SCREEN_HEIGHT / 2);
   SDL_RenderSetLogicalSize(g_window.renderer, SCREEN_WIDTH, SCREEN_HEIGHT);
   SDL_SetRenderDrawColor(g_window.renderer, 0, 0, 0, 255);
   // The program draws its own pointer; the host's would stand beside it.
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
-  g_window.eventFd = x11ConnectionOf(g_window.window);
+  g_window.eventFd = x11.fd;
+  watchForLostDisplay(x11, onDisplayLost);
   pc::vgaWatchRetrace(true);
   return &SDL_FRONTEND;
 }
 
+const char* sdlRendererName() {
+  SDL_RendererInfo info;
+  return g_window.renderer && SDL_GetRendererInfo(g_window.renderer, &info) == 0 ? info.name : "";
+}
+
 bool sdlWindowFullscreen() {
-  return g_window.window && (SDL_GetWindowFlags(g_window.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  return g_window.window && !g_window.lost &&
+         (SDL_GetWindowFlags(g_window.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
 
 void closeSdlWindow() {
   if (!g_window.window) return;
   pc::vgaWatchRetrace(false);
+  if (g_window.lost) {
+    // Every call would go to a display that is gone; the process ends soon and takes it all.
+    g_window = SdlWindow{};
+    return;
+  }
   SDL_StopTextInput();
   destroyWindow();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);

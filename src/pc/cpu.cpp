@@ -28,6 +28,7 @@ struct Cpu {
   int deliveryHookCount = 0;
   bool inService = false;
   uint64_t delivered = 0;
+  uint64_t handlersRun = 0; // program routines run as handlers: hardware lines and driver events
   std::chrono::steady_clock::time_point lastHostPoll{};
   StrikeHook strike = nullptr;
   bool stopped = false;
@@ -64,6 +65,9 @@ void deliverHardwareInterrupt() {
 }
 
 void pollHost() {
+  // Headless there is nothing to take, and reading the host clock would be the safe point's
+  // largest cost in a virtual-time run.
+  if (&frontend() == &NULL_FRONTEND) return;
   auto now = std::chrono::steady_clock::now();
   if (now - g_cpu.lastHostPoll < std::chrono::nanoseconds(HOST_POLL_INTERVAL_NS)) return;
   g_cpu.lastHostPoll = now;
@@ -129,6 +133,7 @@ void addDeliveryHook(SafePointHook hook) {
 void runHandler(InterruptHandler handler, Registers& regs) {
   bool saved = g_cpu.interruptFlag;
   g_cpu.interruptFlag = false;
+  ++g_cpu.handlersRun;
   handler(regs);
   g_cpu.interruptFlag = saved;
   if (saved) requestAttention();
@@ -173,11 +178,14 @@ void callInterrupt(uint8_t number, Registers& regs) {
 }
 
 void waitForInterrupt() {
-  uint64_t before = g_cpu.delivered;
+  // Any program routine run counts, so a mouse driver's event handler ends the wait as a
+  // hardware interrupt does.
+  uint64_t before = g_cpu.handlersRun;
+  uint64_t deliveredBefore = g_cpu.delivered;
   safePoint();
   // Quirk: hlt with interrupts off would stop a real PC for good; here it waits for one event.
   bool once = !g_cpu.interruptFlag;
-  while (g_cpu.delivered == before && !g_cpu.stopped) {
+  while (g_cpu.handlersRun == before && g_cpu.delivered == deliveredBefore && !g_cpu.stopped) {
     TimeNs next = nextEventTime();
     if (next == INT64_MAX) next = machineTime() + 20 * NS_PER_MS;
     advanceTo(next);

@@ -18,6 +18,7 @@
 #include "pc/dos_errors.h"
 #include "pc/dos_names.h"
 #include "pc/drives.h"
+#include "pc/host_work.h"
 
 namespace pc {
 
@@ -191,9 +192,7 @@ uint16_t startReplacement(const Located& l, const std::string& hostName, bool co
   return 0;
 }
 
-// The replacement takes the old file's place: its bytes on the disk first, then the rename,
-// then the directory that holds the new name.
-uint16_t commitReplacement(OpenFile& f) {
+uint16_t commitReplacementNow(OpenFile& f) {
   bool ok = !f.failed && fsync(f.fd) == 0;
   if (!ok && !f.failed) f.failure = errno;
   if (ok && (f.keepMode || f.makeReadOnly)) {
@@ -215,6 +214,14 @@ uint16_t commitReplacement(OpenFile& f) {
   }
   dropReplacement(f);
   return DOS_WRITE_FAULT;
+}
+
+// The replacement takes the old file's place: its bytes on the disk first, then the rename,
+// then the directory that holds the new name. A slow disk waits on a helper thread.
+uint16_t commitReplacement(OpenFile& f) {
+  uint16_t error = 0;
+  runHostWork([&] { error = commitReplacementNow(f); });
+  return error;
 }
 
 // A save that does not happen is said on the host's stderr too: the program may show it only in a

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "pc/dos_names.h"
+#include "pc/host_work.h"
 
 namespace pc {
 
@@ -102,7 +103,7 @@ bool describeEntry(uint8_t drive, int dirFd, const std::string& relative, const 
 struct NamedEntry {
   std::string dosName, hostName;
 };
-bool readNames(uint8_t drive, const std::string& relative, int& dirFd, std::vector<NamedEntry>& names) {
+bool readNamesNow(uint8_t drive, const std::string& relative, int& dirFd, std::vector<NamedEntry>& names) {
   dirFd = openBeneath(drive, relative, O_RDONLY | O_DIRECTORY);
   if (dirFd < 0) return false;
   int scanFd = dup(dirFd);
@@ -122,6 +123,13 @@ bool readNames(uint8_t drive, const std::string& relative, int& dirFd, std::vect
   std::sort(names.begin(), names.end(),
             [](const NamedEntry& a, const NamedEntry& b) { return a.hostName < b.hostName; });
   return true;
+}
+
+// A large directory is read on a helper thread, so the sound goes on meanwhile.
+bool readNames(uint8_t drive, const std::string& relative, int& dirFd, std::vector<NamedEntry>& names) {
+  bool ok = false;
+  runHostWork([&] { ok = readNamesNow(drive, relative, dirFd, names); });
+  return ok;
 }
 
 } // namespace

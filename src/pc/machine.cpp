@@ -5,7 +5,9 @@
 #include "pc/bios_keyboard.h"
 #include "pc/bios_timer.h"
 #include "pc/cpu.h"
+#include "pc/dma8237.h"
 #include "pc/dos_services.h"
+#include "pc/gus.h"
 #include "pc/memory.h"
 #include "pc/midi_cable.h"
 #include "pc/mixer.h"
@@ -65,6 +67,8 @@ void buildMachine(const MachineConfig& config) {
   midiCableReset();                // before every MIDI port
   speakerInit();
   if (config.opl) opl2Init();
+  dma8237Init();
+  gusInit(config.gusPort);
   if (config.sbPort) sbDspInit(config.sbPort);
   if (config.mpuPort) mpu401Init(config.mpuPort);
   biosTimerInit();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 namespace pc {
@@ -23,12 +24,31 @@ constexpr size_t RING_CAPACITY_FRAMES = 16384; // a power of two, about a third 
 // How long a rest lasts before its device may sleep, and how often that is looked at again while
 // the device still finds frames: long enough for the ring to drain into the device.
 constexpr TimeNs DEVICE_SLEEP_CHECK_NS = 50 * NS_PER_MS;
+// The drift correction takes a depth error away over about this long, and never reads faster or
+// slower than this share: far beyond any two crystals' difference, far below a heard pitch change.
+constexpr double DRIFT_FOLLOW_S = 0.25;
+constexpr double MAX_DRIFT = 0.005;
+
+// A card's line output is AC-coupled: a one-pole high-pass a few hertz wide on each channel of
+// each source, so no device adds a DC offset or a sub-audio wobble to the mix.
+constexpr double DC_BLOCK_HZ = 4.0;
+constexpr double DC_DISCHARGE_HZ = 50.0;
+// Below half a 16-bit step the blocker's tail rounds to silence anyway; it ends there exactly,
+// so a source that has gone silent lets the mixer rest.
+constexpr float DC_BLOCK_FLOOR = 0.5f / 32768.0f;
+
+struct DcBlocker {
+  float lastIn[2] = {0, 0};
+  float lastOut[2] = {0, 0};
+};
 
 struct Source {
   MixerRender render;
   void* device;
   MixerSilent isSilent;
   MixerSkip skip;
+  MixerCoupling coupling;
+  DcBlocker dc;
 };
 
 struct Sink {
@@ -47,9 +67,11 @@ struct Ring {
   std::atomic<size_t> target_frames{0};
   // Device thread only.
   bool primed = false;
+  bool starved = false;     // ran dry while playing, and not yet deep enough again
   double anchorDepth = 0;  // the depth when playing started: what the drift correction keeps
   double averageDepth = 0;
-  int16_t lastFrame[2] = {0, 0};
+  double fraction = 0;      // where between two frames the next output lies
+  double ratio = 1.0;       // frames read per frame played, as the drift correction last set it
   std::atomic<uint64_t> underrun{0};
   std::atomic<uint64_t> dropped{0};
   std::atomic<uint64_t> repeated{0};
@@ -76,6 +98,9 @@ struct Mixer {
   bool deviceAsleep = false;
   int sleepEvent = NO_EVENT;
   std::array<float, BLOCK_FRAMES * 2> mix{};
+  std::array<float, BLOCK_FRAMES * 2> sourceMix{};
+  float dcPole = 1.0f;
+  float dcDischargePole = 1.0f;
   std::array<int16_t, BLOCK_FRAMES * 2> out{};
 };
 
@@ -94,7 +119,8 @@ int16_t toSample(float value) {
 void pushToRing(const int16_t* stereo, size_t frames) {
   uint64_t w = g_ring.written.load(std::memory_order_relaxed);
   uint64_t r = g_ring.read.load(std::memory_order_acquire);
-  size_t room = RING_CAPACITY_FRAMES - static_cast<size_t>(w - r);
+  // The frame before the read position stays: the interpolation reads one frame back.
+  size_t room = RING_CAPACITY_FRAMES - 1 - static_cast<size_t>(w - r);
   if (frames > room) {
     // The device has stopped reading; the newest frames have nowhere to go.
     g_ring.dropped.fetch_add(frames - room, std::memory_order_relaxed);
@@ -108,10 +134,77 @@ void pushToRing(const int16_t* stereo, size_t frames) {
   g_ring.written.store(w + frames, std::memory_order_release);
 }
 
+bool framesTakenAsTheyCome() {
+  return g_mixer.sinkCount > 0 || g_mixer.capturing || g_ring.enabled.load(std::memory_order_relaxed);
+}
+
+bool blockerAtRest(const DcBlocker& dc) {
+  return dc.lastIn[0] == 0.0f && dc.lastIn[1] == 0.0f && dc.lastOut[0] == 0.0f && dc.lastOut[1] == 0.0f;
+}
+
+bool everySourceSilent() {
+  for (int i = 0; i < g_mixer.sourceCount; ++i) {
+    const Source& s = g_mixer.sources[i];
+    if (!s.isSilent || !s.skip || !blockerAtRest(s.dc) || !s.isSilent(s.device)) return false;
+  }
+  return true;
+}
+
+// y[n] = x[n] - x[n-1] + pole * y[n-1], added into the mix. Once the source has gone silent
+// the coupling discharges within milliseconds, smoothly, so silence is soon exact again.
+void addBlocked(DcBlocker& dc, const float* in, float* mix, size_t frames, bool sourceSilent) {
+  const float pole = sourceSilent ? g_mixer.dcDischargePole : g_mixer.dcPole;
+  for (int c = 0; c < 2; ++c) {
+    float x1 = dc.lastIn[c], y1 = dc.lastOut[c];
+    for (size_t i = 0; i < frames; ++i) {
+      float x = in[2 * i + c];
+      float y = x - x1 + pole * y1;
+      if (x == 0.0f && x1 == 0.0f && std::fabs(y) < DC_BLOCK_FLOOR) y = 0.0f;
+      mix[2 * i + c] += y;
+      x1 = x;
+      y1 = y;
+    }
+    dc.lastIn[c] = x1;
+    dc.lastOut[c] = y1;
+  }
+}
+
+void renderSource(Source& s, float* mix, size_t frames) {
+  if (s.coupling == MixerCoupling::Direct) {
+    s.render(s.device, mix, frames);
+    return;
+  }
+  float* own = g_mixer.sourceMix.data();
+  std::memset(own, 0, frames * 2 * sizeof(float));
+  bool silent = s.isSilent && s.isSilent(s.device);
+  s.render(s.device, own, frames);
+  addBlocked(s.dc, own, mix, frames, silent);
+}
+
+// Frames no one takes: silent sources step over them, the others render into a mix that is
+// thrown away, since their timers and interrupts may hang on rendering.
+void renderUnheardBlock(size_t frames) {
+  if (everySourceSilent()) {
+    for (int i = 0; i < g_mixer.sourceCount; ++i) g_mixer.sources[i].skip(g_mixer.sources[i].device, frames);
+  } else {
+    float* mix = g_mixer.mix.data();
+    std::memset(mix, 0, frames * 2 * sizeof(float));
+    for (int i = 0; i < g_mixer.sourceCount; ++i) g_mixer.sources[i].render(g_mixer.sources[i].device, mix, frames);
+  }
+  // Unheard frames leave the coupling uncharged, as if the output had rested.
+  for (int i = 0; i < g_mixer.sourceCount; ++i) g_mixer.sources[i].dc = DcBlocker{};
+  g_mixer.lastFrameSilent = true;
+  g_mixer.rendered += frames;
+}
+
 void renderBlock(size_t frames) {
+  if (!framesTakenAsTheyCome()) {
+    renderUnheardBlock(frames);
+    return;
+  }
   float* mix = g_mixer.mix.data();
   std::memset(mix, 0, frames * 2 * sizeof(float));
-  for (int i = 0; i < g_mixer.sourceCount; ++i) g_mixer.sources[i].render(g_mixer.sources[i].device, mix, frames);
+  for (int i = 0; i < g_mixer.sourceCount; ++i) renderSource(g_mixer.sources[i], mix, frames);
   int16_t* out = g_mixer.out.data();
   for (size_t i = 0; i < frames * 2; ++i) out[i] = toSample(mix[i]);
   for (int i = 0; i < g_mixer.sinkCount; ++i) g_mixer.sinks[i].sink(g_mixer.sinks[i].data, out, frames);
@@ -121,20 +214,11 @@ void renderBlock(size_t frames) {
   g_mixer.rendered += frames;
 }
 
-bool framesTakenAsTheyCome() {
-  return g_mixer.sinkCount > 0 || g_mixer.capturing || g_ring.enabled.load(std::memory_order_relaxed);
-}
-
 // Resting is for real time alone, and never while a sink or the capture wants every frame, so a
 // virtual-time run and a recording keep exactly the frames and the timeline they always had.
 bool mayRest() {
   if (timeMode() != TimeMode::Real || g_mixer.sinkCount > 0 || g_mixer.capturing) return false;
-  if (!g_mixer.lastFrameSilent) return false;
-  for (int i = 0; i < g_mixer.sourceCount; ++i) {
-    const Source& s = g_mixer.sources[i];
-    if (!s.isSilent || !s.skip || !s.isSilent(s.device)) return false;
-  }
-  return true;
+  return g_mixer.lastFrameSilent && everySourceSilent();
 }
 
 void onRenderEvent(void*);
@@ -237,6 +321,8 @@ void mixerInit(uint32_t rate_hz) {
   g_mixer.sleepEvent = NO_EVENT;
   mixerDisableRing();
   g_mixer.rate_hz = rate_hz > 0 ? rate_hz : 48000;
+  g_mixer.dcPole = static_cast<float>(std::exp(-2.0 * M_PI * DC_BLOCK_HZ / g_mixer.rate_hz));
+  g_mixer.dcDischargePole = static_cast<float>(std::exp(-2.0 * M_PI * DC_DISCHARGE_HZ / g_mixer.rate_hz));
   g_mixer.rendered = 0;
   g_mixer.sourceCount = 0;
   g_mixer.sinkCount = 0;
@@ -257,11 +343,13 @@ TimeNs mixerRenderPeriod_ns() {
 
 bool mixerResting() { return g_mixer.resting; }
 
-void mixerAddSource(MixerRender render, void* device, MixerSilent isSilent, MixerSkip skip) {
+bool mixerHeard() { return framesTakenAsTheyCome(); }
+
+void mixerAddSource(MixerRender render, void* device, MixerSilent isSilent, MixerSkip skip, MixerCoupling coupling) {
   // A resting mixer's frames so far are silence the new source never had a part in.
   if (g_mixer.resting) mixerRenderToNow();
   if (g_mixer.sourceCount < MAX_SOURCES) {
-    g_mixer.sources[g_mixer.sourceCount++] = Source{render, device, isSilent, skip};
+    g_mixer.sources[g_mixer.sourceCount++] = Source{render, device, isSilent, skip, coupling, DcBlocker{}};
   }
 }
 
@@ -319,6 +407,9 @@ void mixerEnableRing(size_t targetDepth_frames, MixerDeviceSleep sleep) {
   // Start the ring empty at the present moment, so the device starts with current sound.
   g_ring.read.store(g_ring.written.load(std::memory_order_relaxed), std::memory_order_relaxed);
   g_ring.primed = false;
+  g_ring.starved = false;
+  g_ring.fraction = 0.0;
+  g_ring.ratio = 1.0;
   g_ring.averageDepth = static_cast<double>(target);
   g_ring.underrun.store(0, std::memory_order_relaxed);
   g_ring.dropped.store(0, std::memory_order_relaxed);
@@ -355,8 +446,13 @@ size_t readRing(int16_t* stereo, size_t frames) {
   size_t target = g_ring.target_frames.load(std::memory_order_relaxed);
 
   if (!g_ring.primed) {
-    // After a start or an underrun, wait until the ring is as deep as the device needs.
-    if (depth < target) return 0;
+    // After a start or an underrun, wait until the ring is as deep as the device needs; the
+    // silence while it refills after an underrun is underrun too.
+    if (depth < target) {
+      if (g_ring.starved && r >= restSilenceEnd) g_ring.underrun.fetch_add(frames, std::memory_order_relaxed);
+      return 0;
+    }
+    g_ring.starved = false;
     if (depth > target + frames) {
       // A burst after a stall of the program: play from the newest part, not with a long delay.
       size_t drop = depth - target;
@@ -378,38 +474,53 @@ size_t readRing(int16_t* stereo, size_t frames) {
     g_ring.averageDepth = g_ring.anchorDepth;
   }
 
-  // The two clocks drift apart slowly; one frame skipped or repeated per call keeps the depth.
+  // The two clocks drift apart slowly: the device reads at a ratio that follows the average
+  // depth's distance from the anchor beyond a dead band, changing a little at every call, and
+  // the frames between are interpolated, so no frame is ever dropped or played twice.
   g_ring.averageDepth += (static_cast<double>(depth) - g_ring.averageDepth) / 64.0;
-  size_t slack = std::max<size_t>(frames / 4, 32);
-  size_t want = frames;
-  if (g_ring.averageDepth > g_ring.anchorDepth + static_cast<double>(slack) && depth > frames) {
-    ++r;
-    --depth;
-    g_ring.dropped.fetch_add(1, std::memory_order_relaxed);
-  } else if (g_ring.averageDepth < g_ring.anchorDepth - static_cast<double>(slack) && frames > 1) {
-    want = frames - 1; // the last frame is repeated
-  }
+  double slack = static_cast<double>(std::max<size_t>(frames / 4, 32));
+  double excess = g_ring.averageDepth - g_ring.anchorDepth;
+  excess = excess > slack ? excess - slack : excess < -slack ? excess + slack : 0.0;
+  double ratio = 1.0 + std::clamp(excess / (DRIFT_FOLLOW_S * g_mixer.rate_hz), -MAX_DRIFT, MAX_DRIFT);
+  g_ring.ratio = ratio;
 
-  size_t take = std::min(depth, want);
-  for (size_t i = 0; i < take; ++i) {
-    size_t at = static_cast<size_t>((r + i) & (RING_CAPACITY_FRAMES - 1)) * 2;
-    stereo[2 * i] = g_ring.samples[at];
-    stereo[2 * i + 1] = g_ring.samples[at + 1];
+  auto frame = [](uint64_t at, int c) {
+    return static_cast<float>(g_ring.samples[static_cast<size_t>(at & (RING_CAPACITY_FRAMES - 1)) * 2 + c]);
+  };
+  double fraction = g_ring.fraction;
+  size_t take = 0, made = 0;
+  for (; made < frames; ++made) {
+    // On a whole frame at the exact rate the frame itself is the output; between frames the
+    // cubic needs the two that follow.
+    bool exact = fraction == 0.0 && ratio == 1.0;
+    if (take + (exact ? 1 : 3) > depth) break;
+    uint64_t at = r + take;
+    for (int c = 0; c < 2; ++c) {
+      float p1 = frame(at, c);
+      float y = p1;
+      if (!exact) {
+        float p0 = frame(at - 1, c), p2 = frame(at + 1, c), p3 = frame(at + 2, c);
+        float f = static_cast<float>(fraction);
+        y = p1 + 0.5f * f * (p2 - p0 + f * (2 * p0 - 5 * p1 + 4 * p2 - p3 + f * (3 * (p1 - p2) + p3 - p0)));
+      }
+      stereo[2 * made + c] = static_cast<int16_t>(std::clamp(std::lround(y), -32768L, 32767L));
+    }
+    fraction += ratio;
+    size_t whole = static_cast<size_t>(fraction);
+    take += whole;
+    fraction -= static_cast<double>(whole);
   }
-  if (take > 0) {
-    g_ring.lastFrame[0] = stereo[2 * take - 2];
-    g_ring.lastFrame[1] = stereo[2 * take - 1];
-  }
-  if (take == want && want < frames) {
-    stereo[2 * want] = g_ring.lastFrame[0];
-    stereo[2 * want + 1] = g_ring.lastFrame[1];
-    g_ring.repeated.fetch_add(1, std::memory_order_relaxed);
-  } else if (take < want) {
-    if (r + take > restSilenceEnd) g_ring.underrun.fetch_add(frames - take, std::memory_order_relaxed);
+  g_ring.fraction = fraction;
+  if (made < frames) {
+    if (r + take > restSilenceEnd) {
+      g_ring.underrun.fetch_add(frames - made, std::memory_order_relaxed);
+      g_ring.starved = true;
+    }
     g_ring.primed = false;
+    g_ring.fraction = 0.0;
   }
   g_ring.read.store(r + take, std::memory_order_release);
-  return take;
+  return made;
 }
 
 } // namespace

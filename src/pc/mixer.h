@@ -40,8 +40,19 @@ using MixerRender = void (*)(void* device, float* mix, size_t frames);
 using MixerSilent = bool (*)(void* device);
 // Moves a silent device on by `frames` frames as if it had rendered them, without rendering.
 using MixerSkip = void (*)(void* device, uint64_t frames);
+// A card's line output is AC-coupled, as on the real cards: the mixer passes each source through
+// a high-pass of a few hertz, so no device adds DC or a sub-audio wobble. Direct passes it as it
+// is (a measurement source).
+enum class MixerCoupling : uint8_t { Ac, Direct };
 // A source without `isSilent` and `skip` is never taken as silent, so the mixer never rests.
-void mixerAddSource(MixerRender render, void* device, MixerSilent isSilent = nullptr, MixerSkip skip = nullptr);
+void mixerAddSource(MixerRender render, void* device, MixerSilent isSilent = nullptr, MixerSkip skip = nullptr,
+                    MixerCoupling coupling = MixerCoupling::Ac);
+
+// Whether anything takes the frames (a sink, the capture or a device ring). While nothing does,
+// the mixer makes no samples and steps silent sources over their frames, and a source may ask
+// this to stop synthesizing what no one hears, keeping every timer, status bit and interrupt
+// as it was; it starts again from its present state once something listens.
+bool mixerHeard();
 
 // Bring every source up to the frame that belongs to the current machine time. Devices call it
 // before every write that changes their sound, so the change lands on the right sample.
@@ -72,15 +83,15 @@ void mixerDisableRing();
 bool mixerRingEnabled();
 // Fills `stereo` with `frames` frames; what the ring lacks is silence. Returns frames taken from
 // the ring. Plays only once the ring is `targetDepth_frames` deep, and keeps the depth it started
-// with when the two clocks drift apart.
+// with when the two clocks drift apart by reading at a smoothly varying ratio (at most 0.5 %).
 size_t mixerRingRead(int16_t* stereo, size_t frames);
 size_t mixerRingDepth_frames();
 
 // Statistics for the benchmarks and the audio device's latency figure.
 struct MixerRingStats {
   uint64_t underrun_frames;  // silence the device got because the ring was empty
-  uint64_t dropped_frames;   // frames skipped because the ring was too deep (or full)
-  uint64_t repeated_frames;  // frames played twice because the ring was getting shallow
+  uint64_t dropped_frames;   // frames skipped because the ring was far too deep (or full)
+  uint64_t repeated_frames;  // always 0: drift is followed by the read ratio, not by repeats
 };
 MixerRingStats mixerRingStats();
 

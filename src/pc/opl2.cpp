@@ -8,6 +8,7 @@
 #include "pc/opl2.h"
 
 #include <algorithm>
+#include <climits>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -27,7 +28,9 @@ constexpr TimeNs TIMER2_UNIT_NS = 320 * NS_PER_US;
 constexpr uint8_t STATUS_FIXED_BITS = 0x06;
 constexpr size_t FIFO_CAPACITY = 2048;
 constexpr int QUIET_CHECK_SAMPLES = 64;
-constexpr float SAMPLE_SCALE = 1.0f / 32768.0f;
+// The card's output stage: 4.2 dB above the chip's own full scale brings a note at velocity 100
+// to the level of the other devices, with a five-note chord still below -1 dBFS.
+constexpr float SAMPLE_SCALE = 1.62f / 32768.0f;
 
 struct Opl2Timer {
   TimeNs unit_ns = 0;
@@ -49,6 +52,7 @@ struct Opl2 {
   uint64_t generated = 0; // native samples made since the machine started
   bool quiet = true;
   int untilQuietCheck = 0;
+  bool frozen = false; // the core stood still while it had sound that no one heard
   Resampler resampler;
   std::vector<float> input;
   std::vector<float> output;
@@ -95,8 +99,18 @@ void writeTimerPreset(int index, uint8_t value) {
   g_opl2.timers[index].preset = value;
 }
 
+// The flags only rise, at a running timer's expiry. A status read with a flag still to rise is
+// taken as a wait for it; with none (a delay loop between register writes) nothing is promised.
+void promiseSteadyFlags() {
+  TimeNs rise_ns = INT64_MAX;
+  for (const Opl2Timer& t : g_opl2.timers)
+    if (t.running && !t.masked && !t.flag && t.nextExpiry_ns < rise_ns) rise_ns = t.nextExpiry_ns;
+  if (rise_ns != INT64_MAX) portSteadyUntil(rise_ns);
+}
+
 uint8_t readStatus388() {
   settleTimers(machineTime());
+  promiseSteadyFlags();
   bool t1 = g_opl2.timers[0].flag, t2 = g_opl2.timers[1].flag;
   return static_cast<uint8_t>((t1 || t2 ? OPL2_STATUS_IRQ : 0) | (t1 ? OPL2_STATUS_TIMER1 : 0) |
                               (t2 ? OPL2_STATUS_TIMER2 : 0) | STATUS_FIXED_BITS);
@@ -104,8 +118,22 @@ uint8_t readStatus388() {
 
 // [sound]
 
+// Unheard, the core does not run: its registers take every write, and once something listens it
+// sounds from there, with the notes released meanwhile died away. The timers never depended on it.
+bool sounding() { return !g_opl2.quiet && mixerHeard(); }
+
 void generateNative(float* out, size_t count) {
   Opl2& o = g_opl2;
+  if (!sounding()) {
+    std::memset(out, 0, count * sizeof(float));
+    o.generated += count;
+    o.frozen = o.frozen || !o.quiet;
+    return;
+  }
+  if (o.frozen) {
+    opl2CoreSettleReleased(o.core);
+    o.frozen = false;
+  }
   for (size_t i = 0; i < count; ++i) {
     if (o.quiet) {
       out[i] = 0;
@@ -160,12 +188,12 @@ void renderOpl2(void*, float* mix, size_t frames) {
   }
 }
 
-// Nothing keyed on, every envelope died away, and no sample left in the fifo or the resampler's
+// Every envelope below the floor (or no one listening), and no sample left in the fifo or the resampler's
 // window that is not zero: the output is zero until a register write, which renders up to now
 // first. The timers need nothing from the sound: they run on stored expiry times.
 bool opl2Silent(void*) {
   const Opl2& o = g_opl2;
-  if (!o.quiet || !resamplerSilent(o.resampler)) return false;
+  if (sounding() || !resamplerSilent(o.resampler)) return false;
   const float* waiting = o.fifo.data() + o.fifoStart;
   return std::all_of(waiting, waiting + o.fifoCount, [](float x) { return x == 0.0f; });
 }
@@ -221,6 +249,7 @@ void opl2Init() {
   o.generated = 0;
   o.quiet = true;
   o.untilQuietCheck = 0;
+  o.frozen = false;
   resamplerInit(o.resampler, OPL2_RATE_HZ, mixerRate_hz());
   claimPort(OPL2_ADDRESS_PORT, read388, write388);
   claimPort(OPL2_DATA_PORT, read388, write388);

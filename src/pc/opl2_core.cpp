@@ -6,8 +6,13 @@ namespace pc {
 
 namespace {
 
-// Envelope attenuation from which an operator's output is zero (9-bit, 0.1875 dB steps).
-constexpr uint16_t ENVELOPE_SILENT = 0x1F8;
+// Envelope attenuation (9-bit, 0.1875 dB steps) from which an operator's output is below one step
+// of the 16-bit output: the exponent table's largest value, 4084, shifted right by 12 or more.
+constexpr uint16_t ENVELOPE_SILENT = 0x180;
+// The core's envelope generator states (Nuked OPL3: off, attack, decay, sustain, release).
+constexpr uint8_t ENVELOPE_OFF = 0;
+constexpr uint8_t ENVELOPE_ATTACK = 1;
+constexpr uint16_t ENVELOPE_FLOOR = 0x1FF;
 constexpr int OPL2_SLOTS = 18;
 
 void writeWaveSelect(Opl2Core& core, uint8_t reg) {
@@ -53,9 +58,21 @@ int16_t opl2CoreSample(Opl2Core& core) {
 bool opl2CoreQuiet(const Opl2Core& core) {
   for (int i = 0; i < OPL2_SLOTS; ++i) {
     const opl3_slot& slot = core.chip.slot[i];
-    if (slot.key != 0 || static_cast<uint16_t>(slot.eg_rout) < ENVELOPE_SILENT) return false;
+    // Past its attack an envelope only falls or holds until a write: once every one is below the
+    // floor, nothing the chip outputs can reach a 16-bit step again, key held or not.
+    if (slot.eg_gen == ENVELOPE_ATTACK || static_cast<uint16_t>(slot.eg_rout) < ENVELOPE_SILENT) return false;
   }
   return true;
+}
+
+void opl2CoreSettleReleased(Opl2Core& core) {
+  for (int i = 0; i < OPL2_SLOTS; ++i) {
+    opl3_slot& slot = core.chip.slot[i];
+    if (slot.key != 0) continue;
+    slot.eg_rout = ENVELOPE_FLOOR;
+    slot.eg_out = ENVELOPE_FLOOR;
+    slot.eg_gen = ENVELOPE_OFF;
+  }
 }
 
 } // namespace pc

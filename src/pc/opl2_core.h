@@ -28,8 +28,11 @@ void opl2CoreWrite(Opl2Core& core, uint8_t reg, uint8_t value);
 // The next sample of the chip's (mono) output.
 int16_t opl2CoreSample(Opl2Core& core);
 
-// True when no operator is keyed on and every envelope has died away: the output is zero and
-// stays zero until the next register write.
+// True when no envelope is rising and every one has fallen below the 16-bit floor: the output
+// is zero (to the last bit of the mix) and stays so until the next register write.
 bool opl2CoreQuiet(const Opl2Core& core);
+
+// Every operator that is not keyed on goes to the end of its release, as after a long time.
+void opl2CoreSettleReleased(Opl2Core& core);
 
 } // namespace pc

@@ -29,6 +29,7 @@ std::array<Pic, 2> g_pic;
 // equal or higher priority in service; -1 when none.
 int deliverableLine(const Pic& p, uint8_t extraRequests) {
   uint8_t requests = static_cast<uint8_t>((p.irr | extraRequests) & ~p.imr);
+  if (requests == 0) return -1; // the common case at a safe point
   for (int line = 0; line < 8; ++line) {
     if (p.isr & (1 << line)) return -1;
     if (requests & (1 << line)) return line;

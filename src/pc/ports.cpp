@@ -19,9 +19,66 @@ struct PortHandler {
 
 std::vector<PortHandler> g_ports(65536);
 
+// After this many reads in a row of the same steady answer the program is taken to be waiting.
+constexpr int SPIN_READS = 8;
+
+// The read under way's promise, and the run of identical steady answers so far.
+struct SteadyPoll {
+  TimeNs until_ns = 0;
+  uint8_t mask = 0;
+  bool promised = false;
+  uint16_t port = 0;
+  uint8_t bits = 0;
+  int repeats = 0;
+  // Real time: a wait that slept past the change answers the next read of its port as of the
+  // change, as if the program had read then and been held up after, so a change as short as a
+  // retrace is never slept through.
+  bool answerAtChange = false;
+  TimeNs change_ns = 0;
+  // The time the read under way answers for.
+  TimeNs readAt_ns = -1;
+};
+SteadyPoll g_steady;
+
+void startRead(uint16_t port) {
+  SteadyPoll& s = g_steady;
+  s.readAt_ns = -1;
+  if (s.answerAtChange && port == s.port && machineTime() > s.change_ns) s.readAt_ns = s.change_ns;
+  s.answerAtChange = false;
+}
+
+// Called after every 8-bit read: a run of the same steady bits ends in a sleep or a jump.
+void followSteadyPoll(uint16_t port, uint8_t value) {
+  SteadyPoll& s = g_steady;
+  if (!s.promised) {
+    s.repeats = 0;
+    return;
+  }
+  s.promised = false;
+  uint8_t bits = value & s.mask;
+  if (port != s.port || bits != s.bits) {
+    s.port = port;
+    s.bits = bits;
+    s.repeats = 0;
+    return;
+  }
+  if (++s.repeats < SPIN_READS) return;
+  s.repeats = 0;
+  TimeNs next = nextEventTime();
+  TimeNs until = s.until_ns < next ? s.until_ns : next;
+  // The read after the wait is the first that may find the bits changed.
+  if (until > machineTime()) advanceTo(until);
+  s.answerAtChange = timeMode() == TimeMode::Real && until == s.until_ns;
+  s.change_ns = until;
+  requestAttention();
+}
+
 } // namespace
 
-void portsReset() { g_ports.assign(65536, PortHandler{}); }
+void portsReset() {
+  g_ports.assign(65536, PortHandler{});
+  g_steady = SteadyPoll{};
+}
 
 void claimPort(uint16_t port, PortRead8 read, PortWrite8 write, void* device, PortRead16 read16,
                PortWrite16 write16) {
@@ -29,6 +86,14 @@ void claimPort(uint16_t port, PortRead8 read, PortWrite8 write, void* device, Po
 }
 
 void releasePort(uint16_t port) { g_ports[port] = PortHandler{}; }
+
+TimeNs portReadTime() { return g_steady.readAt_ns >= 0 ? g_steady.readAt_ns : machineTime(); }
+
+void portSteadyUntil(TimeNs until_ns, uint8_t mask) {
+  g_steady.until_ns = until_ns;
+  g_steady.mask = mask;
+  g_steady.promised = true;
+}
 
 bool portClaimed(uint16_t port) { return g_ports[port].read || g_ports[port].write; }
 
@@ -40,7 +105,11 @@ uint8_t inPort8(uint16_t port) {
   safePoint();
   chargeTime(PORT_ACCESS_COST_NS);
   const PortHandler& h = g_ports[port];
-  return h.read ? h.read(h.device, port) : 0xFF;
+  startRead(port);
+  uint8_t value = h.read ? h.read(h.device, port) : 0xFF;
+  followSteadyPoll(port, value);
+  g_steady.readAt_ns = -1;
+  return value;
 }
 
 void outPort8(uint16_t port, uint8_t value) {

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "pc/clock.h"
+
 namespace pc {
 
 using PortRead8 = uint8_t (*)(void* device, uint16_t port);
@@ -16,5 +18,15 @@ void claimPort(uint16_t port, PortRead8 read, PortWrite8 write, void* device = n
                PortRead16 read16 = nullptr, PortWrite16 write16 = nullptr);
 void releasePort(uint16_t port);
 bool portClaimed(uint16_t port);
+
+// Called by a read handler: the bits of `mask` in the answer it is giving stay as they are until
+// machine time `until_ns` (its other bits may change at any time). A program that reads the same
+// such answer from the same port again and again is waiting for those bits: it sleeps (real
+// time) or jumps (virtual time) to that time, or to the next scheduled event if that is sooner.
+// Retrace bits, timer flags and busy bits use it.
+void portSteadyUntil(TimeNs until_ns, uint8_t mask = 0xFF);
+// The machine time a read handler that promises steady bits answers for: the present, or just
+// after such a wait in real time, the moment of the change it waited for (the host may wake late).
+TimeNs portReadTime();
 
 } // namespace pc

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
 
 namespace pc {
 
@@ -22,6 +24,69 @@ double besselI0(double x) {
   return sum;
 }
 
+struct FilterEdges {
+  double pass_hz, stop_hz;
+  size_t taps;
+};
+
+FilterEdges edgesFor(uint32_t in_hz, uint32_t out_hz) {
+  double lower = std::min(in_hz, out_hz);
+  double passEdge = std::min(PASSBAND_EDGE_HZ, 0.45 * lower);
+  double stopEdge = lower - passEdge;
+  double transition = (stopEdge - passEdge) / in_hz; // cycles per input sample
+  size_t taps = static_cast<size_t>(std::ceil((STOPBAND_DB - 7.95) / (14.36 * transition)));
+  return FilterEdges{passEdge, stopEdge, std::clamp<size_t>((taps + 1) & ~size_t{1}, 16, 512)};
+}
+
+struct FilterDesign {
+  uint32_t in_hz, out_hz;
+  size_t taps;
+  std::vector<float> table;
+};
+
+// Machines are built again and again (every test, every run of the host); the table for a
+// pair of rates never changes, so each is designed once, and only when a first sound needs it.
+const FilterDesign& filterFor(uint32_t in_hz, uint32_t out_hz) {
+  static std::mutex lock;
+  static std::vector<std::unique_ptr<FilterDesign>> designs;
+  std::lock_guard<std::mutex> guard(lock);
+  for (const auto& d : designs)
+    if (d->in_hz == in_hz && d->out_hz == out_hz) return *d;
+  auto d = std::make_unique<FilterDesign>();
+  d->in_hz = in_hz;
+  d->out_hz = out_hz;
+  FilterEdges e = edgesFor(in_hz, out_hz);
+  double passEdge = e.pass_hz, stopEdge = e.stop_hz;
+  size_t taps = e.taps;
+  d->taps = taps;
+  double cutoff = 0.5 * (passEdge + stopEdge) / in_hz;
+  double beta = 0.1102 * (STOPBAND_DB - 8.7);
+  double half = static_cast<double>(taps / 2);
+  double windowScale = 1.0 / besselI0(beta);
+
+  d->table.assign((RESAMPLER_PHASES + 1) * taps, 0.0f);
+  std::vector<double> h(taps);
+  for (size_t p = 0; p <= RESAMPLER_PHASES; ++p) {
+    double frac = static_cast<double>(p) / RESAMPLER_PHASES;
+    float* row = &d->table[p * taps];
+    double sum = 0;
+    for (size_t m = 0; m < taps; ++m) {
+      double age = static_cast<double>(taps - 1 - m);
+      double t = frac + age - half; // input samples between this input and the output's instant
+      double x = 2.0 * cutoff * t;
+      double sinc = std::abs(x) < 1e-12 ? 1.0 : std::sin(M_PI * x) / (M_PI * x);
+      double edge = t / half;
+      double window = std::abs(edge) >= 1.0 ? 0.0 : besselI0(beta * std::sqrt(1.0 - edge * edge)) * windowScale;
+      h[m] = 2.0 * cutoff * sinc * window;
+      sum += h[m];
+    }
+    // Every phase passes a constant exactly, so the phase steps leave no ripple on a steady level.
+    for (size_t m = 0; m < taps; ++m) row[m] = static_cast<float>(h[m] / sum);
+  }
+  designs.push_back(std::move(d));
+  return *designs.back();
+}
+
 } // namespace
 
 double resamplerDelay_samples(const Resampler& r) { return static_cast<double>(r.taps / 2); }
@@ -29,36 +94,9 @@ double resamplerDelay_samples(const Resampler& r) { return static_cast<double>(r
 void resamplerInit(Resampler& r, uint32_t in_hz, uint32_t out_hz) {
   r.in_hz = in_hz;
   r.out_hz = out_hz;
-  double lower = std::min(in_hz, out_hz);
-  double passEdge = std::min(PASSBAND_EDGE_HZ, 0.45 * lower);
-  double stopEdge = lower - passEdge;
-  double transition = (stopEdge - passEdge) / in_hz; // cycles per input sample
-  size_t taps = static_cast<size_t>(std::ceil((STOPBAND_DB - 7.95) / (14.36 * transition)));
-  taps = std::clamp<size_t>((taps + 1) & ~size_t{1}, 16, 512);
+  size_t taps = edgesFor(in_hz, out_hz).taps;
   r.taps = taps;
-  double cutoff = 0.5 * (passEdge + stopEdge) / in_hz;
-  double beta = 0.1102 * (STOPBAND_DB - 8.7);
-  double half = static_cast<double>(taps / 2);
-
-  r.table.assign((RESAMPLER_PHASES + 1) * taps, 0.0f);
-  for (size_t p = 0; p <= RESAMPLER_PHASES; ++p) {
-    double frac = static_cast<double>(p) / RESAMPLER_PHASES;
-    float* row = &r.table[p * taps];
-    double sum = 0;
-    std::vector<double> h(taps);
-    for (size_t m = 0; m < taps; ++m) {
-      double age = static_cast<double>(taps - 1 - m);
-      double t = frac + age - half; // input samples between this input and the output's instant
-      double x = 2.0 * cutoff * t;
-      double sinc = std::abs(x) < 1e-12 ? 1.0 : std::sin(M_PI * x) / (M_PI * x);
-      double edge = t / half;
-      double window = std::abs(edge) >= 1.0 ? 0.0 : besselI0(beta * std::sqrt(1.0 - edge * edge)) / besselI0(beta);
-      h[m] = 2.0 * cutoff * sinc * window;
-      sum += h[m];
-    }
-    // Every phase passes a constant exactly, so the phase steps leave no ripple on a steady level.
-    for (size_t m = 0; m < taps; ++m) row[m] = static_cast<float>(h[m] / sum);
-  }
+  r.table = nullptr;
 
   r.history.assign(2 * taps, 0.0f);
   r.historyAt = 0;
@@ -87,19 +125,22 @@ void resamplerProcess(Resampler& r, const float* in, float* out, size_t frames) 
       ++r.inputsTaken;
     }
     // A window of silence gives silence: an idle chip costs no filtering.
-    bool silent = resamplerSilent(r);
-    uint64_t position = r.remainder * RESAMPLER_PHASES;
-    size_t phase = static_cast<size_t>(position / r.out_hz);
-    float blend = static_cast<float>(position % r.out_hz) / static_cast<float>(r.out_hz);
-    const float* window = history + r.historyAt;
-    const float* a = &r.table[phase * taps];
-    const float* b = a + taps;
-    float ya = 0, yb = 0;
-    for (size_t m = 0; m < taps && !silent; ++m) {
-      ya += window[m] * a[m];
-      yb += window[m] * b[m];
+    out[n] = 0.0f;
+    if (!resamplerSilent(r)) {
+      if (!r.table) r.table = filterFor(r.in_hz, r.out_hz).table.data();
+      uint64_t position = r.remainder * RESAMPLER_PHASES;
+      size_t phase = static_cast<size_t>(position / r.out_hz);
+      float blend = static_cast<float>(position % r.out_hz) / static_cast<float>(r.out_hz);
+      const float* window = history + r.historyAt;
+      const float* a = r.table + phase * taps;
+      const float* b = a + taps;
+      float ya = 0, yb = 0;
+      for (size_t m = 0; m < taps; ++m) {
+        ya += window[m] * a[m];
+        yb += window[m] * b[m];
+      }
+      out[n] = ya + blend * (yb - ya);
     }
-    out[n] = ya + blend * (yb - ya);
     r.remainder += r.in_hz;
     r.nextNeeded += r.remainder / r.out_hz;
     r.remainder %= r.out_hz;

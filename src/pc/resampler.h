@@ -18,7 +18,8 @@ struct Resampler {
   size_t historyAt = 0;         // where the next input goes in `history`
   size_t zerosAtEnd = 0;        // how many of the newest inputs are exactly zero
   std::vector<float> history;   // the last `taps` inputs, stored twice for a contiguous window
-  std::vector<float> table;     // (phases + 1) rows of `taps` coefficients, oldest input first
+  const float* table = nullptr; // (phases + 1) rows of `taps` coefficients, oldest input first
+                                // (none until the first sound)
 };
 
 constexpr size_t RESAMPLER_PHASES = 512;
@@ -27,6 +28,8 @@ constexpr size_t RESAMPLER_PHASES = 512;
 // output never needs an input later than its own time.
 double resamplerDelay_samples(const Resampler& r);
 
+// The filter table for a pair of rates is designed once per process, at the first sound that
+// needs it, and shared.
 void resamplerInit(Resampler& r, uint32_t in_hz, uint32_t out_hz);
 
 // How many inputs the next `frames` outputs consume.

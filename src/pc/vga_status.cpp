@@ -69,6 +69,9 @@ uint8_t statusBits(TimeNs now) {
   int column = static_cast<int>(dot % DOTS_PER_LINE);
   uint8_t bits = 0;
   if (line < RETRACE_LINES) bits |= STATUS_VERTICAL_RETRACE;
+  // The retrace bit next changes at the end of this retrace or at the start of the next frame.
+  TimeNs retraceEnd_ns = frameStart(n) + frame_ns * RETRACE_LINES / LINES_PER_FRAME + 1;
+  portSteadyUntil(line < RETRACE_LINES ? retraceEnd_ns : frameStart(n + 1), STATUS_VERTICAL_RETRACE);
   bool shown = line >= FIRST_DISPLAY_LINE && line < FIRST_DISPLAY_LINE + DISPLAY_LINES && column < DISPLAY_DOTS;
   if (!shown) bits |= STATUS_DISPLAY_DISABLED;
   return bits;
@@ -79,7 +82,7 @@ uint8_t statusBits(TimeNs now) {
 uint8_t readStatus1(void*, uint16_t port) {
   if ((port & 0x3F0) != vgaCrtcBase()) return 0xFF;
   vgaAttrResetFlipFlop();
-  return statusBits(machineTime());
+  return statusBits(portReadTime());
 }
 
 // The same address takes the feature control register when written.

@@ -27,11 +27,16 @@
 #include "sound/detect_sound_blaster.h"
 #include "sound/mpu401_driver.h"
 #include "sound/sb_midi_driver.h"
+#include "sound/detect_gus.h"
+#include "sound/gus_card.h"
+#include "sound/gus_samples.h"
+#include "sound/wave_synth.h"
 #include "sound/fm_driver.h"
 #include "machine/timer.h"
 
 StartupPaths startupPaths;
 OptionFlags optionFlags;
+uint16_t replaySeed;
 uint8_t deviceAvailable[6];
 char loadDirectory[PATH_BUFFER];
 
@@ -83,6 +88,15 @@ bool readPortWord(int argc, char** argv, int index, uint16_t& port) {
   return true;
 }
 
+// A decimal seed 0..65535 in the next word; anything else leaves the seed to the calendar.
+bool readSeedWord(int argc, char** argv, int index, uint16_t& seed) {
+  unsigned value = 0;
+  char end = 0;
+  if (index + 1 >= argc || std::sscanf(argv[index + 1], "%u%c", &value, &end) != 1 || value > 0xFFFF) return false;
+  seed = static_cast<uint16_t>(value);
+  return true;
+}
+
 bool sbPortGiven;
 bool mpuPortGiven;
 
@@ -95,14 +109,26 @@ bool detectVga() {
 
 void ultrasoundBlock(CardPresence& present) {
   if (optionFlags.nogus) return;
-  // No UltraSound driver exists in this program yet, so a card is never probed; the environment
-  // rules still hold for a forced one.
-  if (!optionFlags.gus) return;
+  if (!optionFlags.gus) {
+    if (!detectGus()) return;
+    consolePrint("Gravis UltraSound detected at I/O %xh.\n", gusPort);
+  }
   const char* settings = environmentVariable("ULTRASND");
   if (settings) parseUltrasnd(settings);
-  if (!settings) fatalError("ULTRASND variable not set!");
+  if (optionFlags.gus && !settings) fatalError("ULTRASND variable not set!");
   if (ultrasnd.waveIrq == ultrasnd.midiIrq) fatalError("GUS wave IRQ and midi IRQ must be different!");
-  present.gus = false;
+  // A forced card that answers nowhere, not even at the port ULTRASND names, stays absent.
+  if (!gusInit(16)) return;
+  waveVolumeScale = 3800;
+  registerGusDrivers();
+  present.gus = true;
+}
+
+SampleBuffer gusSamples[2];
+
+void loadWaveSamples() {
+  uint8_t count = loadGusSamples(gusSamples, startupPaths.pianoSamples, startupPaths.stringsSamples, gusMemoryBytes());
+  registerSamples(gusSamples, count);
 }
 
 // A forced card without a port word has no port to be used at: it stays absent.
@@ -159,6 +185,8 @@ void loadFmInstruments() {
 
 void loadDataBlock() {
   int result = loadDataFile(startupPaths.dataFile);
+  // The program ends here on failure, and the UltraSound's interrupt lines must not outlive it.
+  if (result != FILE_RESULT_OK && deviceAvailable[DEVICE_GUS_WAVE]) gusShutdown();
   if (result == DATA_RESULT_NO_MEMORY) fatalError("Not enough memory for VANTOR.DAT!");
   if (result != FILE_RESULT_OK) fatalError("Can't find VANTOR.DAT!");
 }
@@ -185,6 +213,8 @@ void parseOptionWords(int argc, char** argv) {
     else if (std::strcmp(w, "adlib") == 0) optionFlags.adlib = true;
     else if (std::strcmp(w, "nompu") == 0) optionFlags.nompu = true;
     else if (std::strcmp(w, "mpu") == 0) optionFlags.mpu = true, mpuPortGiven = readPortWord(argc, argv, i, mpuPort);
+    else if (std::strcmp(w, "journal") == 0) optionFlags.journal = true;
+    else if (std::strcmp(w, "seed") == 0) optionFlags.seed = readSeedWord(argc, argv, i, replaySeed);
   }
 }
 
@@ -233,6 +263,7 @@ void vantorMain(int argc, char** argv) {
   setPointerPosition(320, rowToScreen(233));
   setCursorShape(CURSOR_ARROW);
   installTimerService();
+  if (deviceAvailable[DEVICE_GUS_WAVE]) loadWaveSamples();
   if (deviceAvailable[4]) loadFmInstruments();
   loadConfiguration();
   if (!loadStartupLibrary(configuration.chordLibraryPath)) loadStartupLibrary(startupPaths.standardChords);
@@ -248,6 +279,7 @@ void shutDown() {
   saveConfiguration();
   mouseShutdown();
   removeTimerService();
+  if (deviceAvailable[DEVICE_GUS_WAVE]) gusShutdown();
   fadeOut(PALETTE);
   restoreTextMode();
   dosExit(0);

@@ -20,10 +20,13 @@ struct StartupPaths {
 // One flag per option word, all false at start.
 struct OptionFlags {
   bool nogus, gus, nosb, sb, noadlib, adlib, nompu, mpu;
+  bool journal, seed; // the training journal; a fixed seed for every training (replay)
 };
 
 extern StartupPaths startupPaths;
 extern OptionFlags optionFlags;
+// The seed given after the word `seed`, used while optionFlags.seed is set.
+extern uint16_t replaySeed;
 // One flag per output device, indexed by device number; entry 0 (the speaker) is always 1.
 extern uint8_t deviceAvailable[6];
 // The Load dialog's starting directory, a copy of the program directory at start.

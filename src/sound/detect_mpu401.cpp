@@ -5,10 +5,13 @@
 
 #include "pc/pc.h"
 #include "sound/card_ports.h"
+#include "sound/detect_gus.h"
 #include "sound/mpu401_driver.h"
 
 bool detectMpu401() {
   for (uint16_t port : {0x300, 0x310, 0x320, 0x330, 0x340}) {
+    // The UltraSound found first answers there with its own MIDI port.
+    if (gusOwnsPort(port)) continue;
     mpuPort = port;
     // The reset goes out without a wait; the command's own wait covers it.
     outPort8(static_cast<uint16_t>(mpuPort + 1), MPU_COMMAND_RESET);

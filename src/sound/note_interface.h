@@ -35,9 +35,9 @@ extern NoteDefaults noteDefaults;
 extern uint8_t deviceAvailable[DEVICE_COUNT];
 
 // The drivers reached through an entry here rather than by name: the byte writers of the three
-// MIDI ports (indexed by device number, 1..3) and the wave-table synthesizer. Those drivers are not
-// part of the program yet, so every entry starts empty, and what would go to an empty entry is
-// dropped; each driver fills its entries when it is brought in.
+// MIDI ports (indexed by device number, 1..3) and the wave-table synthesizer. Every entry starts
+// empty, and what would go to an empty entry is dropped; start-up fills a card's entries once the
+// card is set up (the UltraSound's through registerGusDrivers).
 struct NoteDrivers {
   void (*midiPortWrite[DEVICE_COUNT])(uint8_t byte);
   void (*waveNoteOn)(uint8_t channel, uint8_t note, uint8_t velocity);

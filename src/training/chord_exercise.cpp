@@ -12,6 +12,7 @@
 #include "sound/note_interface.h"
 #include "training/exercise.h"
 #include "training/interval_exercise.h"
+#include "training/journal.h"
 #include "training/note_names.h"
 #include "ui/list_box.h"
 #include "ui/popup.h"
@@ -159,6 +160,7 @@ uint16_t playChordExercise(TrainingSettings& settings) {
       chordName(t.drawnNotes[i], chord, name);
       // Judged by slot: two slots with the same symbol are still different answers.
       bool right = chosen == chords.slot[i];
+      journalChord(t.drawnNotes[i], chord, library.chords[chosen], right);
       if (right) ++t.rightCount;
       else ++t.wrongCount;
       char verdict[TEXT_BUFFER_SIZE];

@@ -10,6 +10,7 @@
 #include "sound/note_interface.h"
 #include "training/chord_exercise.h"
 #include "training/interval_exercise.h"
+#include "training/journal.h"
 #include "ui/meter.h"
 
 const char* const PLAY_PROMPT = "Press Enter or click right mouse button to play...";
@@ -21,17 +22,11 @@ namespace {
 constexpr uint8_t LINE_FOREGROUND = 15;
 constexpr uint8_t LINE_BACKGROUND = 0;
 constexpr uint16_t WIPE_PERIOD_TICKS = 2;
-constexpr uint16_t WIPE_STEPS = 8;
 
 constexpr uint8_t SUCCESS_TUNE[] = {60, 64, 67, 72};
 constexpr uint8_t FAILURE_TUNE[] = {55, 54, 53, 52};
 constexpr uint32_t TUNE_STEP_MS = 400;
 constexpr uint32_t TUNE_LAST_MS = 1000;
-
-// Marks the tick on which the wipe of the result line draws its last step: the wipe runs while
-// this entry has its call to come. Asking the timer table, not a flag of our own, means the wait
-// can never outlive the table it depends on.
-void endOfResultWipe(uint16_t) {}
 
 void playTune(const uint8_t (&notes)[4]) {
   const TrainingSettings& t = trainingSettings;
@@ -59,7 +54,7 @@ uint16_t randomBelow(uint16_t n) {
   return static_cast<uint16_t>((r * n) / 32768u);
 }
 
-void seedRandom() { randomGenerator.state = static_cast<uint32_t>(calendarTime()) & 0xFFFF; }
+void seedRandom() { randomGenerator.state = trainingSeed(); }
 
 uint8_t drawNote(uint8_t low, uint8_t high) {
   uint8_t bottom = low < high ? low : high;
@@ -97,15 +92,11 @@ void showTrainingLine(uint16_t row, const char* text) {
 }
 
 void wipeResultLine() {
-  removeTimer(endOfResultWipe);
   fillTextLine(TRAINING_LINE_LEFT, TRAINING_LINE_RIGHT, RESULT_LINE_ROW, LINE_BACKGROUND, 1, WIPE_PERIOD_TICKS);
-  // Added after the wipe's own entry, so on the tick of the last step it runs after that step.
-  addTimer(endOfResultWipe, 0, WIPE_PERIOD_TICKS * WIPE_STEPS, 1);
 }
 
 void showVerdict(const char* text) {
-  while (timerPending(endOfResultWipe) && !closeRequested()) waitForInterrupt();
-  removeTimer(endOfResultWipe);
+  // Clearing the line at once ends a wipe of it still under way, so no step can eat the verdict.
   clearTrainingLine(RESULT_LINE_ROW);
   showTrainingLine(RESULT_LINE_ROW, text);
 }
@@ -126,10 +117,12 @@ void runExercise() {
   wipeResultLine();
 
   uint16_t result = 0;
+  journalExerciseStarted();
   if (t.trainingKind == TRAINING_INTERVALS) result = playIntervalExercise(t);
   else if (t.trainingKind == TRAINING_CHORDS) result = playChordExercise(t);
   // The main screen ends the program next; nothing more is shown or played.
   if (closeRequested()) return;
+  journalExerciseEnded(t);
 
   for (unsigned i = 0; i < (result & 0xFFu); ++i) stepMeter(rightMeter, RIGHT_METER_COLOUR);
   for (unsigned i = 0; i < (result >> 8); ++i) stepMeter(wrongMeter, WRONG_METER_COLOUR);

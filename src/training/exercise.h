@@ -48,7 +48,7 @@ void clearTrainingLine(uint16_t row);
 void showTrainingLine(uint16_t row, const char* text);
 // The result line wiped from its edges to the middle by the timer, while the program goes on.
 void wipeResultLine();
-// The verdict on the result line once any wipe of it has ended, so the wipe cannot eat it.
+// The verdict on the result line at once; a wipe of the line still under way ends there.
 void showVerdict(const char* text);
 
 // Clears the status and sequence lines, wipes the result line and disarms the training.

@@ -11,6 +11,7 @@
 #include "pc/pc.h"
 #include "sound/note_interface.h"
 #include "training/exercise.h"
+#include "training/journal.h"
 #include "training/note_names.h"
 #include "ui/popup.h"
 #include "ui/text_edit.h"
@@ -123,6 +124,7 @@ void judge(TrainingSettings& settings, int difference, const Answer& answer) {
   char name[INTERVAL_NAME_BYTES];
   intervalName(difference, name);
   char verdict[TEXT_BUFFER_SIZE];
+  journalInterval(difference, answer.given, answer.semitones, answer.given && std::abs(answer.semitones) == std::abs(difference));
   if (answer.given && std::abs(answer.semitones) == std::abs(difference)) {
     ++settings.rightCount;
     std::snprintf(verdict, sizeof verdict, "Right! ...%s.", name);

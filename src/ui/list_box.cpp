@@ -8,13 +8,6 @@
 
 namespace {
 
-constexpr uint8_t SCAN_UP = 0x48;
-constexpr uint8_t SCAN_DOWN = 0x50;
-constexpr uint8_t SCAN_HOME = 0x47;
-constexpr uint8_t SCAN_END = 0x4F;
-constexpr uint8_t SCAN_PAGE_UP = 0x49;
-constexpr uint8_t SCAN_PAGE_DOWN = 0x51;
-
 // The longest text a row takes from an item.
 constexpr int ITEM_TEXT_MAX = 80;
 
@@ -30,16 +23,13 @@ void drawRow(const ListBox& l, int i) {
   const char* text = l.items + static_cast<size_t>(item) * l.itemStride;
   // An item is read no further than its own stride, even when its terminator is missing.
   int limit = l.itemStride < ITEM_TEXT_MAX ? l.itemStride : ITEM_TEXT_MAX;
+  uint8_t glyphs[UINT8_MAX];
   bool ended = false;
   for (int c = 0; c < l.cols; ++c) {
-    uint8_t glyph = 0;
-    if (!ended && c < limit && text[c] != 0) {
-      glyph = static_cast<uint8_t>(text[c]);
-    } else {
-      ended = true;
-    }
-    drawGlyphFast(glyph, (l.box.x1 + 3 + 8 * c) / 8, l.box.y1 + 3 + 16 * i, fg, bg);
+    ended = ended || c >= limit || text[c] == 0;
+    glyphs[c] = ended ? 0 : static_cast<uint8_t>(text[c]);
   }
+  drawGlyphsFast(glyphs, l.cols, (l.box.x1 + 3) / 8, l.box.y1 + 3 + 16 * i, fg, bg);
 }
 
 } // namespace

@@ -10,20 +10,8 @@
 
 namespace {
 
-// Arrow glyphs of the font: up, down, right, left.
-constexpr uint8_t GLYPH_ARROW_UP = 4;
-constexpr uint8_t GLYPH_ARROW_DOWN = 5;
-constexpr uint8_t GLYPH_ARROW_RIGHT = 6;
-constexpr uint8_t GLYPH_ARROW_LEFT = 7;
-
 // lastButtons bit 1: the right button; a left or middle press takes the small step.
 bool rightButtonPress() { return (mouse.lastButtons & 0x02) != 0; }
-
-void arrowButton(WidgetRect& button, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint8_t glyph) {
-  raisedBox(button, x1, y1, x2, y2, 1);
-  const char caption[2] = {static_cast<char>(glyph), 0};
-  drawCaptionText(button, COLOUR_BLACK, TRANSPARENT_BACKGROUND, caption);
-}
 
 void moveThumb(ScrollBar& bar, int shift) {
   WidgetRect& t = bar.thumb;

@@ -1,15 +1,10 @@
 #include "ui/spin_box.h"
 
-#include <cstdarg>
-#include <cstdio>
 
 #include "graphics/text.h"
 #include "machine/mouse.h"
 
 namespace {
-
-constexpr uint8_t GLYPH_ARROW_UP = 4;
-constexpr uint8_t GLYPH_ARROW_DOWN = 5;
 
 // A right press takes the large step; a left or a middle press the small one.
 uint8_t stepOfPress(const SpinBox& spin) {
@@ -25,23 +20,15 @@ void initSpinBox(SpinBox& spin, uint16_t x, uint16_t y, uint8_t n, uint8_t value
   spin.largeStep = largeStep;
   spin.max = max;
   spin.min = min;
-  char text[TEXT_BUFFER_SIZE];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
+  FORMAT_ARGUMENTS(text, format);
 
   spin.box.hotkey = 0;
   WidgetRect& r = spin.box.rect;
   sunkenBox(r, x, y, x + 8 * n + 6, y + 21, 2);
   showValueText(spin.box, COLOUR_LIGHT_BLUE, TRANSPARENT_BACKGROUND, text);
   int middle = (r.y2 - r.y1) / 2;
-  const char up[2] = {static_cast<char>(GLYPH_ARROW_UP), 0};
-  const char down[2] = {static_cast<char>(GLYPH_ARROW_DOWN), 0};
-  raisedBox(spin.up, r.x2 + 4, r.y1, r.x2 + 14, r.y1 + middle - 1, 1);
-  drawCaptionText(spin.up, COLOUR_BLACK, TRANSPARENT_BACKGROUND, up);
-  raisedBox(spin.down, r.x2 + 4, r.y1 + middle + 2, r.x2 + 14, r.y2, 1);
-  drawCaptionText(spin.down, COLOUR_BLACK, TRANSPARENT_BACKGROUND, down);
+  arrowButton(spin.up, r.x2 + 4, r.y1, r.x2 + 14, r.y1 + middle - 1, GLYPH_ARROW_UP);
+  arrowButton(spin.down, r.x2 + 4, r.y1 + middle + 2, r.x2 + 14, r.y2, GLYPH_ARROW_DOWN);
 }
 
 bool spinClicked(SpinBox& spin) {

@@ -10,9 +10,7 @@
 
 #include <cfloat>
 #include <cinttypes>
-#include <cstdarg>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -72,12 +70,6 @@ void insertCharAt(char c, char* text, uint8_t index) {
 // [line editor] ------------------------------------------------------------------------------
 
 namespace {
-
-constexpr uint8_t SCAN_HOME = 0x47;
-constexpr uint8_t SCAN_LEFT = 0x4B;
-constexpr uint8_t SCAN_RIGHT = 0x4D;
-constexpr uint8_t SCAN_END = 0x4F;
-constexpr uint8_t SCAN_DELETE = 0x53;
 
 // The part of the text from index first that fits the box, the rest of the line blanked.
 void showFrom(const ValueBox& box, uint8_t fg, uint8_t bg, const char* text, int first) {
@@ -290,11 +282,7 @@ namespace {
 // The number editors' text: at most 9 characters, a longer form cut to its first nine.
 void numberText(char (&text)[NUMBER_TEXT_BYTES], const char* format, ...) __attribute__((format(printf, 2, 3)));
 void numberText(char (&text)[NUMBER_TEXT_BYTES], const char* format, ...) {
-  char wide[TEXT_BUFFER_SIZE];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(wide, sizeof wide, format, args);
-  va_end(args);
+  FORMAT_ARGUMENTS(wide, format);
   int i = 0;
   for (; i < NUMBER_TEXT_BYTES - 1 && wide[i]; ++i) text[i] = wide[i];
   text[i] = 0;

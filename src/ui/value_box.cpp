@@ -1,7 +1,5 @@
 #include "ui/value_box.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "graphics/text.h"
@@ -26,18 +24,10 @@ void showCutText(const ValueBox& box, uint8_t fg, uint8_t bg, const char* text, 
   fillTextLine(r.x1 + 3 + 8 * length, r.x2 - 3, r.y1 + 3, COLOUR_BLACK, 0, 0);
 }
 
-void drawSlowText(uint16_t x, uint16_t row, uint8_t fg, uint8_t bg, const char* text) {
-  drawText(x, row, fg, bg, text);
-}
-
-void drawFastText(uint16_t x, uint16_t row, uint8_t fg, uint8_t bg, const char* text) {
-  drawTextFast(x, row, fg, bg, text);
-}
-
 void showFastText(const ValueBox& box, uint8_t fg, uint8_t bg, const char* text) {
   // The aligned writer does not look at the pointer.
   hideCursor();
-  showCutText(box, fg, bg, text, drawFastText);
+  showCutText(box, fg, bg, text, drawTextFast);
   showCursor();
 }
 
@@ -52,34 +42,22 @@ void placeValueBox(ValueBox& box, uint16_t x, uint16_t y, uint8_t n, uint8_t fg,
 int valueBoxCharacters(const ValueBox& box) { return (box.rect.x2 - box.rect.x1 - 6) / 8; }
 
 void showValueText(const ValueBox& box, uint8_t fg, uint8_t bg, const char* text) {
-  showCutText(box, fg, bg, text, drawSlowText);
+  showCutText(box, fg, bg, text, drawText);
 }
 
 void initValueBox(ValueBox& box, uint16_t x, uint16_t y, uint8_t n, uint8_t fg, const char* format, ...) {
-  char text[TEXT_BUFFER_SIZE];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
+  FORMAT_ARGUMENTS(text, format);
   placeValueBox(box, x, y, n, fg, text);
 }
 
 void setValueText(const ValueBox& box, uint8_t fg, uint8_t bg, const char* format, ...) {
-  char text[TEXT_BUFFER_SIZE];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
+  FORMAT_ARGUMENTS(text, format);
   showValueText(box, fg, bg, text);
 }
 
 void initLabeledValueBox(ValueBox& box, uint16_t x, uint16_t y, uint8_t n, uint8_t fg, uint8_t hotkeyIndex,
                          const char* label, const char* format, ...) {
-  char text[TEXT_BUFFER_SIZE];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
+  FORMAT_ARGUMENTS(text, format);
 
   int labelLength = static_cast<int>(std::strlen(label));
   drawText(x, y + 3, COLOUR_BLACK, TRANSPARENT_BACKGROUND, label);
@@ -91,11 +69,7 @@ void initLabeledValueBox(ValueBox& box, uint16_t x, uint16_t y, uint8_t n, uint8
 }
 
 void initFastValueBox(ValueBox& box, uint16_t x, uint16_t y, uint8_t n, uint8_t fg, const char* format, ...) {
-  char text[TEXT_BUFFER_SIZE];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
+  FORMAT_ARGUMENTS(text, format);
 
   uint16_t left = ((x + 7) & ~7) - 3;
   box.hotkey = 0;
@@ -104,10 +78,6 @@ void initFastValueBox(ValueBox& box, uint16_t x, uint16_t y, uint8_t n, uint8_t 
 }
 
 void setFastValueText(const ValueBox& box, uint8_t fg, uint8_t bg, const char* format, ...) {
-  char text[TEXT_BUFFER_SIZE];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
+  FORMAT_ARGUMENTS(text, format);
   showFastText(box, fg, bg, text);
 }

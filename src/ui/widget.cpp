@@ -1,7 +1,5 @@
 #include "ui/widget.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "graphics/text.h"
@@ -72,39 +70,29 @@ void drawCaptionText(const WidgetRect& rect, uint8_t fg, uint8_t bg, const char*
 }
 
 void drawCaption(const WidgetRect& rect, uint8_t fg, uint8_t bg, const char* format, ...) {
-  char text[TEXT_BUFFER_SIZE];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
+  FORMAT_ARGUMENTS(text, format);
   drawCaptionText(rect, fg, bg, text);
 }
 
+void arrowButton(WidgetRect& button, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint8_t glyph) {
+  raisedBox(button, x1, y1, x2, y2, 1);
+  const char caption[2] = {static_cast<char>(glyph), 0};
+  drawCaptionText(button, COLOUR_BLACK, TRANSPARENT_BACKGROUND, caption);
+}
+
 void labelBox(WidgetRect& rect, uint16_t x, uint16_t y, uint8_t n, const char* format, ...) {
-  char caption[TEXT_BUFFER_SIZE];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(caption, sizeof caption, format, args);
-  va_end(args);
+  FORMAT_ARGUMENTS(caption, format);
   formatBox(rect, x, y, n, 30, caption);
 }
 
 void smallLabelBox(WidgetRect& rect, uint16_t x, uint16_t y, uint8_t n, const char* format, ...) {
-  char caption[TEXT_BUFFER_SIZE];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(caption, sizeof caption, format, args);
-  va_end(args);
+  FORMAT_ARGUMENTS(caption, format);
   formatBox(rect, x, y, n, 25, caption);
 }
 
 void initButton(Button& button, uint16_t x, uint16_t y, uint8_t n, uint8_t hotkeyIndex,
                 const char* format, ...) {
-  char caption[TEXT_BUFFER_SIZE];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(caption, sizeof caption, format, args);
-  va_end(args);
+  FORMAT_ARGUMENTS(caption, format);
   formatBox(button.rect, x, y, n, 30, caption);
 
   const WidgetRect& r = button.rect;

@@ -48,6 +48,10 @@ void drawCaption(const WidgetRect& rect, uint8_t fg, uint8_t bg, const char* for
 // The same for a text that is shown as it stands, never read as a format.
 void drawCaptionText(const WidgetRect& rect, uint8_t fg, uint8_t bg, const char* text);
 
+// A raised box with a bevel of 1 and one black glyph in its middle: the arrows of scroll bars
+// and spin boxes.
+void arrowButton(WidgetRect& button, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint8_t glyph);
+
 // A raised box for n characters, 30 rows high (25 for the small one), with a black caption.
 void labelBox(WidgetRect& rect, uint16_t x, uint16_t y, uint8_t n, const char* format, ...)
     __attribute__((format(printf, 5, 6)));

@@ -29,10 +29,10 @@ struct Session {
   }
 };
 
-// The record a first run saves: the MPU-401 chosen by start-up, the settings of a first run and
-// the standard library beside the program.
+// The record a first run saves: its device 3, the UltraSound's MIDI port, kept by start-up on the
+// default machine, the settings of a first run and the standard library beside the program.
 std::string firstRunRecord() {
-  const uint8_t head[] = {1, 1, 0, 100, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x80, 0x3F,
+  const uint8_t head[] = {3, 1, 0, 100, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x80, 0x3F,
                           80, 80, 1, 1, 0, 60, 60, 72, 65, 0, 0};
   std::string record(reinterpret_cast<const char*>(head), sizeof head);
   std::string path = "c:\\vantor\\standard.crd";
@@ -52,7 +52,7 @@ TEST(MainScreen, EveryWayOutSavesA103ByteConfiguration) {
     s.run(std::string("wait 2s\n") + keys + "wait 5s\n");
     EXPECT_EQ(s.result.exitCode, 0) << what << s.result.out << s.result.err;
     ASSERT_EQ(s.cfg.size(), 103u) << what;
-    EXPECT_EQ(s.cfg[CFG_DEVICE], 1) << what << ": the MPU-401 is the best device present";
+    EXPECT_EQ(s.cfg[CFG_DEVICE], 3) << what << ": the UltraSound's MIDI port is there";
     EXPECT_EQ(s.cfg, firstRunRecord()) << what;
   }
 }
@@ -101,11 +101,12 @@ TEST(MainScreen, StartupPicksTheBestDevicePresent) {
     int device;
   };
   const Case cases[] = {
-      {{}, 1},
-      {{"nompu"}, 2},
-      {{"--mpu", "none", "--sb", "none"}, 4},
-      {{"nompu", "nosb", "--opl", "none"}, 0},
-      {{"nompu", "nosb", "noadlib"}, 0},
+      {{}, 3},
+      {{"nogus"}, 1},
+      {{"nogus", "nompu"}, 2},
+      {{"--gus", "none", "--mpu", "none", "--sb", "none"}, 4},
+      {{"nogus", "nompu", "nosb", "--opl", "none"}, 0},
+      {{"nogus", "nompu", "nosb", "noadlib"}, 0},
   };
   for (const Case& c : cases) {
     Session s;
@@ -130,7 +131,8 @@ TEST(MainScreen, OutputDialogEscKeepsTheChoiceAndDarkDevicesIgnoreClicks) {
         "click 229 164\n"   // the speaker: available
         "click 229 224\n"   // GUS MIDI: not available, ignored
         "click 260 164\n"   // a caption: ignored
-        "key Esc\nwait 1s\nkey Esc\nwait 5s\n");
+        "key Esc\nwait 1s\nkey Esc\nwait 5s\n",
+        {"--gus", "none"});
   ASSERT_EQ(s.cfg.size(), 103u);
   EXPECT_EQ(s.cfg[CFG_DEVICE], 0);
 }

@@ -207,16 +207,16 @@ TEST(MainScreenShot, AFirstStartShowsEveryElementWhereItBelongs) {
     x = boxX2 + 15;
   }
 
-  // The output-device dialog on the default machine: every card but the UltraSound answers, and
-  // start-up chose the MPU-401.
+  // The output-device dialog on the default machine: every card answers, and start-up kept the
+  // first run's device, the UltraSound's MIDI port.
   const Shot dialog = e2e::readShot(s.shotPath("output.png"));
   ASSERT_EQ(dialog.width, 640);
   const char* const names[] = {"Internal speaker", "MPU-401 MIDI Port", "SB MIDI Port",
                                "GUS MIDI Port",    "SB/AdLib FM Synth", "GUS Wave Synth"};
-  const bool available[] = {true, true, true, false, true, false};
+  const bool available[] = {true, true, true, true, true, true};
   for (int i = 0; i < 6; ++i) {
     EXPECT_TRUE(textIs(dialog, names[i], 240, 200 + 20 * i, available[i] ? BLACK : SHADOW, FACE)) << names[i];
-    EXPECT_TRUE(textIs(dialog, std::string(1, i == 1 ? '\x03' : '\x02'), 225, 200 + 20 * i, BLACK, FACE)) << names[i];
+    EXPECT_TRUE(textIs(dialog, std::string(1, i == 3 ? '\x03' : '\x02'), 225, 200 + 20 * i, BLACK, FACE)) << names[i];
   }
   EXPECT_TRUE(textIs(dialog, "Select output device", 225, 165, BLACK, FACE));
 }
@@ -233,7 +233,7 @@ TEST(MainScreenShot, ClosingTheWindowInADialogEndsTheProgramWithTheSettingsSaved
       {"output-device dialog", "key o\nwait 500ms\nclick 229 164\nwait 300ms\nquit\n", 0, 0},
       // "Keyboard" at row 240 is screen line 200.
       {"input-mode dialog", "key n\nwait 500ms\nclick 284 204\nwait 300ms\nquit\n", 1, 0},
-      {"information panel", "key a\nwait 500ms\nquit\n", 0, 1},
+      {"information panel", "key a\nwait 500ms\nquit\n", 0, 3},
   };
   for (const Case& c : cases) {
     Session s;
@@ -288,7 +288,7 @@ TEST(MainScreenShot, SettingsOutsideTheirRangesAreShownAndSavedWithinThem) {
   ASSERT_EQ(s.cfg.size(), 103u);
   Configuration saved;
   std::memcpy(&saved, s.cfg.data(), sizeof saved);
-  EXPECT_EQ(saved.outputDevice, 1);
+  EXPECT_EQ(saved.outputDevice, 3);
   EXPECT_EQ(saved.answerMode, 1);
   EXPECT_EQ(saved.midiChannel, 15);
   EXPECT_EQ(saved.velocity, 127);
@@ -315,14 +315,15 @@ TEST(MainScreenShot, PanicSendsEveryNoteOffToEachAvailableMidiPortUnderTheBusyPo
     std::vector<std::string> ports;
   };
   const Case cases[] = {
-      {{}, {"mpu", "sb"}},
-      {{"nosb"}, {"mpu"}},
-      {{"nompu"}, {"sb"}},
-      {{"nosb", "nompu"}, {}},
+      {{"nogus"}, {"mpu", "sb"}},
+      {{"nogus", "nosb"}, {"mpu"}},
+      {{"nogus", "nompu"}, {"sb"}},
+      {{"nogus", "nosb", "nompu"}, {}},
+      {{"nosb", "nompu"}, {"gus"}},
       // A forced card is used without a probe; one without its port word is not there.
-      {{"sb", "220", "nompu"}, {"sb"}},
-      {{"sb", "nompu"}, {}},
-      {{"mpu", "nosb"}, {}},
+      {{"nogus", "sb", "220", "nompu"}, {"sb"}},
+      {{"nogus", "sb", "nompu"}, {}},
+      {{"nogus", "mpu", "nosb"}, {}},
   };
   std::vector<int> noteOffs;
   for (int channel = 0; channel < 16; ++channel) {

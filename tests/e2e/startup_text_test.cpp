@@ -93,25 +93,29 @@ TEST(StartupText, OnlyAProbedFmChipPrintsItsLine) {
 // The card lines that follow "VGA card detected.", in the probe order UltraSound, Sound Blaster,
 // FM chip, MPU-401; a forced card or one switched off prints nothing.
 TEST(StartupText, SoundCardLinesComeInProbeOrderWithTheirPorts) {
-  const std::string sb220 = "Sound Blaster detected at I/O 220h.\n", adlib = "AdLib detected.\n",
+  const std::string gus240 = "Gravis UltraSound detected at I/O 240h.\n",
+                    sb220 = "Sound Blaster detected at I/O 220h.\n", adlib = "AdLib detected.\n",
                     mpu330 = "MPU-401 detected at I/O 330h.\n";
   struct Case {
     std::vector<std::string> words;
     std::string lines;
   };
   const Case cases[] = {
-      {{}, sb220 + adlib + mpu330},
+      {{}, gus240 + sb220 + adlib + mpu330},
+      {{"--gus", "210"}, "Gravis UltraSound detected at I/O 210h.\n" + sb220 + adlib + mpu330},
+      {{"nogus"}, sb220 + adlib + mpu330},
       // The UltraSound would share 240h with the card there.
       {{"--sb", "240", "--gus", "none"}, "Sound Blaster detected at I/O 240h.\n" + adlib + mpu330},
-      {{"--sb", "280"}, "Sound Blaster detected at I/O 280h.\n" + adlib + mpu330},
-      {{"--mpu", "300"}, sb220 + adlib + "MPU-401 detected at I/O 300h.\n"},
-      {{"--mpu", "340"}, sb220 + adlib + "MPU-401 detected at I/O 340h.\n"},
-      {{"nosb"}, adlib + mpu330},
-      {{"nompu"}, sb220 + adlib},
-      {{"nosb", "nompu"}, adlib},
-      {{"--sb", "none", "--mpu", "none"}, adlib},
-      {{"sb", "220", "mpu", "330"}, adlib},
-      {{"sb", "nosb"}, adlib + mpu330},
+      {{"--sb", "280"}, gus240 + "Sound Blaster detected at I/O 280h.\n" + adlib + mpu330},
+      {{"--mpu", "300"}, gus240 + sb220 + adlib + "MPU-401 detected at I/O 300h.\n"},
+      // The UltraSound at 240h has its MIDI port at 340h.
+      {{"--mpu", "340", "--gus", "none"}, sb220 + adlib + "MPU-401 detected at I/O 340h.\n"},
+      {{"nosb"}, gus240 + adlib + mpu330},
+      {{"nompu"}, gus240 + sb220 + adlib},
+      {{"nosb", "nompu"}, gus240 + adlib},
+      {{"--sb", "none", "--mpu", "none"}, gus240 + adlib},
+      {{"sb", "220", "mpu", "330", "gus"}, adlib},
+      {{"sb", "nosb"}, gus240 + adlib + mpu330},
   };
   for (const Case& c : cases) {
     TempDrive drive;

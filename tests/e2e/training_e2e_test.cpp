@@ -14,12 +14,18 @@
 #include "e2e/midi_log_reader.h"
 #include "e2e/run_vantor.h"
 #include "e2e/session.h"
+#include "e2e/training_screen.h"
+#include "host/sine_soundfont.h"
+#include "shell/configuration.h"
+#include "sound/wave_synth.h"
 #include "sound/audio_measure.h"
 
 namespace {
 
+using namespace e2e;
 using e2e::crdFile;
 using e2e::readLine;
+using e2e::Recording;
 using e2e::Segment;
 using e2e::Session;
 using e2e::Shot;
@@ -33,10 +39,6 @@ constexpr double TICK_MS = 65536.0 * 1000.0 / 1193182.0;
 // sound is looked at in 1 ms frames.
 constexpr double EDGE_MS = 7;
 
-// Screen lines of the training lines (their display rows less 40).
-constexpr int STATUS_LINE = 210;
-constexpr int SEQUENCE_LINE = 340;
-constexpr int RESULT_LINE = 420;
 
 // Rows of the meter's inner column `x` in `colour`.
 int meterRows(const Shot& shot, int x, uint32_t colour) {
@@ -47,28 +49,6 @@ int meterRows(const Shot& shot, int x, uint32_t colour) {
 constexpr uint32_t GREEN = 0x00FF00, RED = 0xFF0000;
 constexpr int RIGHT_METER_X = 604, WRONG_METER_X = 35;
 
-// --- Names and sessions --------------------------------------------------------------------------
-
-int noteNumber(const std::string& name) {
-  static const char* const NAMES[12] = {"c", "c#", "d", "d#", "e", "f", "f#", "g", "g#", "a", "a#", "b"};
-  for (int pc = 11; pc >= 0; --pc) {
-    size_t n = std::strlen(NAMES[pc]);
-    if (name.compare(0, n, NAMES[pc]) == 0 && name.size() > n && std::isdigit(static_cast<unsigned char>(name[n])))
-      return pc + 12 * std::stoi(name.substr(n));
-  }
-  return -1;
-}
-
-// The notes named on a sequence line, "Sequence was:  c5 e5 ".
-std::vector<int> sequenceNotes(const std::string& line) {
-  std::vector<int> notes;
-  const std::string head = "Sequence was:  ";
-  if (line.compare(0, head.size(), head) != 0) return notes;
-  std::istringstream words(line.substr(head.size()));
-  for (std::string w; words >> w;) notes.push_back(noteNumber(w));
-  return notes;
-}
-
 const char* const INTERVAL_NAMES[13] = {
     "Unison",        "a Semitone/Minor 2nd", "a Major 2nd",          "an Aug.2nd/Minor 3rd", "a Major 3rd",
     "a Perfect 4th", "an Aug.4th/Dim.5th",   "a Perfect 5th",        "an Aug.5th/Minor 6th", "a Major 6th",
@@ -76,28 +56,9 @@ const char* const INTERVAL_NAMES[13] = {
 };
 
 // The speaker alone: its square wave starts and stops where the notes do.
-const std::vector<std::string> SPEAKER_ONLY = {"--opl", "none", "nosb", "nompu"};
+const std::vector<std::string> SPEAKER_ONLY = {"--opl", "none", "nosb", "nompu", "--gus", "none"};
 
-// The input-mode dialog: the "Keyboard" check box, then Enter.
 const std::string KEYBOARD_MODE = "key n\nwait 300ms\nclick 283 207\nwait 300ms\nkey Enter\nwait 300ms\n";
-
-// Interval training with three intervals armed with Ok, then Enter: four tones of 17 ticks.
-const std::string ARM_THREE_INTERVALS =
-    "key i\nwait 300ms\nkey n\ntype 3\nkey Enter\nwait 300ms\nkey Enter\nwait 500ms\nkey Enter\nwait 4500ms\n";
-
-// The middle of the mouse window's button for `semitones`, as screen coordinates.
-std::string clickInterval(int semitones) {
-  static const bool RIGHT[13] = {0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0, 0};
-  static const int Y[13] = {35, 47, 61, 73, 87, 113, 125, 139, 151, 165, 177, 191, 217};
-  int x = RIGHT[semitones] ? 480 - 180 + 40 : 160 + 10 + 40;
-  int line = 135 + Y[semitones] + 12 - 40;
-  return "click " + std::to_string(x) + " " + std::to_string(line) + "\n";
-}
-
-int folded(int from, int to) {
-  int d = to - from;
-  return std::abs(d > 12 ? d % 12 : d);
-}
 
 TEST(TrainingE2e, IntervalTonesAreTheNotesOfTheSequenceLineAndKeepTheirTicks) {
   Session s;
@@ -204,26 +165,6 @@ TEST(TrainingE2e, EscInTheDialogKeepsTheDelayButEnterThenPlaysNothing) {
   float delay;
   std::memcpy(&delay, cfg.data() + 4, 4);
   EXPECT_EQ(delay, 2.5f);
-}
-
-// The roots named on a sequence line of maj7 chords in the range c5 to f5, "Sequence was:  Cmaj7
-// Emaj7 "; empty when the line is not of that form.
-std::vector<int> maj7Roots(const std::string& line) {
-  const std::string head = "Sequence was:  ";
-  if (line.compare(0, head.size(), head) != 0) return {};
-  std::istringstream words(line.substr(head.size()));
-  std::vector<int> roots;
-  static const char* const PITCHES[6] = {"C", "C#", "D", "D#", "E", "F"};
-  for (std::string w; words >> w;) {
-    if (w.size() <= 4 || w.substr(w.size() - 4) != "maj7") return {};
-    std::string pitch = w.substr(0, w.size() - 4);
-    int root = -1;
-    for (int p = 0; p < 6; ++p)
-      if (pitch == PITCHES[p]) root = 60 + p;
-    if (root < 0) return {};
-    roots.push_back(root);
-  }
-  return roots;
 }
 
 // Chord training with three chords armed with Ok, then started with a right click.
@@ -347,7 +288,7 @@ struct MidiDeviceCase {
   const char* port;
   const char* otherPort;
 };
-const MidiDeviceCase MIDI_DEVICES[] = {{1, "mpu", "sb"}, {2, "sb", "mpu"}};
+const MidiDeviceCase MIDI_DEVICES[] = {{1, "mpu", "sb"}, {2, "sb", "mpu"}, {3, "gus", "mpu"}};
 
 TEST(TrainingE2e, IntervalNotesLeaveTheChosenMidiPortOnTheirTicks) {
   for (const MidiDeviceCase& c : MIDI_DEVICES) {
@@ -412,6 +353,163 @@ TEST(TrainingE2e, ChordsSoundAsBlocksOnTheChosenMidiPort) {
       expectDefaultTiming(block[0].tick, block[4].tick, chord < 2 ? &block[8].tick : nullptr);
     }
   }
+}
+
+// Through the built-in synthesizer an exercise on the MPU-401 is heard at the notes of its sequence
+// line, with the instrument of the chosen program: the test soundfont's program 1 sounds an octave up.
+TEST(TrainingE2e, TheBuiltInSynthesizerPlaysTheIntervalsOfTheMpuPortWithTheChosenProgram) {
+  struct Case {
+    bool sineSoundfont;
+    const char* program;
+    double pitchFactor;
+  };
+  const Case cases[] = {{false, "0", 1.0}, {true, "0", 1.0}, {true, "1", 2.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.sineSoundfont ? "sine" : "default") << " program " << c.program);
+    Session s;
+    std::vector<std::string> extra;
+    if (c.sineSoundfont) {
+      std::string sf2 = s.drive.root + "/sine.sf2";
+      testing_host::writeSineSoundfont(sf2);
+      extra = {"--midi", "synth=" + sf2};
+    }
+    s.run("wait 2s\n" + chooseMidiDevice(1) + "key g\ntype " + c.program + "\nkey Enter\nwait 500ms\n" +
+              ARM_THREE_INTERVALS + "key Esc\nwait 300ms\nkey Esc\nwait 300ms\nkey Esc\nwait 1s\nshot end\nquit\n",
+          extra);
+    ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+    std::vector<int> drawn = sequenceNotes(readLine(s.shots["end"], SEQUENCE_LINE));
+    ASSERT_EQ(drawn.size(), 4u);
+    // A struck piano decays below the sounding threshold before its note-off, so each note is
+    // measured over the stretch of its ticks after the training's start, found from the first tone.
+    std::vector<Segment> tones = soundingSegments(s.wav, 0.002);
+    ASSERT_FALSE(tones.empty());
+    const double start_ms = tones.front().from_ms;
+    for (size_t i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      Segment note{start_ms + 17 * TICK_MS * i + 20, start_ms + 17 * TICK_MS * i + 12 * TICK_MS};
+      double expected = noteHz(drawn[i]) * c.pitchFactor;
+      EXPECT_NEAR(pitchIn(s.wav, note, expected) / expected, 1.0, 0.004);
+    }
+  }
+}
+
+// --- The UltraSound's wave-table synthesizer -------------------------------------------------------
+
+// A settings file that plays on device 5 with this program.
+void writeWaveConfiguration(const TempDrive& drive, uint8_t program, uint8_t velocity = 100) {
+  Configuration c = DEFAULT_CONFIGURATION;
+  c.outputDevice = 5;
+  c.midiProgram = program;
+  c.velocity = velocity;
+  std::memset(c.chordLibraryPath, 0, sizeof c.chordLibraryPath);
+  e2e::writeFile(drive.vantorDir() + "/VANTOR.CFG", std::string(reinterpret_cast<const char*>(&c), sizeof c));
+}
+
+// When the first sound of the recording starts, in seconds.
+double firstSound_s(const Recording& rec) {
+  std::vector<double> env = testing_sound::envelope(rec.mono, rec.rate, 0.001);
+  for (size_t i = 0; i < env.size(); ++i)
+    if (env[i] > 0.01) return i / 1000.0;
+  return -1;
+}
+
+// Tone `i` of a run whose tones start every 17 ticks or a little more (each wait may run into the
+// tick after its count) from `start_s`: 0.45 s from a quarter second after its onset, found as
+// the steepest rise of the level where it may start.
+std::vector<double> toneMiddle(const Recording& rec, double start_s, int i) {
+  std::vector<double> env = testing_sound::envelope(rec.mono, rec.rate, 0.005);
+  size_t from = static_cast<size_t>((start_s + i * 17 * TICK_MS / 1000 - 0.02) / 0.005);
+  size_t to = static_cast<size_t>((start_s + i * 19 * TICK_MS / 1000 + 0.06) / 0.005);
+  size_t onset = from;
+  double steepest = 0;
+  for (size_t k = from; k + 4 < env.size() && k <= to; ++k) {
+    double rise = env[k + 4] / (env[k] + 1e-4);
+    if (rise > steepest) steepest = rise, onset = k;
+  }
+  double at = onset * 0.005;
+  return testing_sound::slice(rec.mono, rec.rate, at + 0.25, at + 0.7);
+}
+
+// Piano on even programs, strings on odd: the piano dies away under a held key, the strings hold.
+TEST(TrainingE2e, WaveSynthIntervalTonesAreTheSequenceLinesNotesOnPianoAndStrings) {
+  for (uint8_t program : {2, 5}) {
+    SCOPED_TRACE(testing::Message() << "program " << int(program));
+    Session s;
+    writeWaveConfiguration(s.drive, program);
+    s.run("wait 2s\n" + ARM_THREE_INTERVALS + "key Esc\nwait 300ms\nkey Esc\nwait 300ms\nkey Esc\nwait 1s\n"
+          "shot end\nquit\n");
+    ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+    std::vector<int> notes = sequenceNotes(readLine(s.shots["end"], SEQUENCE_LINE));
+    ASSERT_EQ(notes.size(), 4u);
+    double start = firstSound_s(s.wav);
+    ASSERT_GT(start, 2.0);
+    for (int i = 0; i < 4; ++i) {
+      auto middle = toneMiddle(s.wav, start, i);
+      double hz = testing_sound::strongestNear(middle, s.wav.rate, noteHz(notes[i]), 0.02).frequency;
+      EXPECT_NEAR(hz / noteHz(notes[i]), 1.0, 0.003) << "tone " << i << ": " << hz << " Hz";
+      double early = testing_sound::rms(testing_sound::slice(middle, s.wav.rate, 0.0, 0.1));
+      double late = testing_sound::rms(testing_sound::slice(middle, s.wav.rate, 0.35, 0.45));
+      if (program % 2 == 0) EXPECT_LT(late, 0.6 * early) << "tone " << i;
+      else EXPECT_GT(late, 0.7 * early) << "tone " << i;
+    }
+  }
+}
+
+TEST(TrainingE2e, WaveSynthChordsSoundAllTheirNotesTogether) {
+  Session s;
+  writeWaveConfiguration(s.drive, 1);
+  e2e::writeFile(s.drive.vantorDir() + "/STANDARD.CRD", crdFile({{"maj7", {0, 4, 7, 11}}}));
+  s.run("wait 2s\n" + ARM_THREE_CHORDS +
+        "wait 10s\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\nkey Esc\nwait 300ms\nkey Enter\nwait 300ms\n"
+        "key Esc\nwait 1s\nshot end\nquit\n");
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  std::string sequence = readLine(s.shots["end"], SEQUENCE_LINE);
+  const std::string head = "Sequence was:  ";
+  ASSERT_EQ(sequence.compare(0, head.size(), head), 0) << sequence;
+  std::istringstream words(sequence.substr(head.size()));
+  static const char* const PITCHES[6] = {"C", "C#", "D", "D#", "E", "F"};
+  std::vector<int> roots;
+  for (std::string w; words >> w;)
+    for (int p = 0; p < 6; ++p)
+      if (w == std::string(PITCHES[p]) + "maj7") roots.push_back(60 + p);
+  ASSERT_EQ(roots.size(), 3u) << sequence;
+  double start = firstSound_s(s.wav);
+  for (int c = 0; c < 3; ++c) {
+    auto middle = toneMiddle(s.wav, start, c);
+    for (int offset : {0, 4, 7, 11}) {
+      int note = roots[c] + offset;
+      auto tone = testing_sound::strongestNear(middle, s.wav.rate, noteHz(note), 0.02);
+      // Four notes and their partials share the window: a semitone is 6 %, the tolerance 0.5 %.
+      EXPECT_NEAR(tone.frequency / noteHz(note), 1.0, 0.005) << "chord " << c << " note " << note;
+      EXPECT_GT(tone.amplitude, 0.1 * testing_sound::rms(middle)) << "chord " << c << " note " << note;
+    }
+  }
+}
+
+// The same run (the same notes) at three velocities: the strings' level follows the velocity curve
+// on the card's logarithmic volume scale, 256 steps of 12 bits a factor of two.
+TEST(TrainingE2e, WaveSynthLoudnessFollowsTheVelocityCurve) {
+  auto recording = [](uint8_t velocity) {
+    Session s;
+    writeWaveConfiguration(s.drive, 1, velocity);
+    s.run("wait 2s\n" + ARM_THREE_INTERVALS + "key Esc\nwait 300ms\nkey Esc\nwait 300ms\nkey Esc\nwait 1s\nquit\n");
+    EXPECT_EQ(s.result.exitCode, 0) << s.result.err;
+    return s.wav;
+  };
+  auto curve_db = [](uint8_t velocity) {
+    int rampEnd = (VELOCITY_VOLUMES[velocity] * 3800 / 32768) >> 4;
+    return 20 * std::log10(2.0) * (rampEnd << 4) / 256.0;
+  };
+  // Every run plays at the same times; the loudest shows where the first tone starts.
+  const Recording loudest = recording(127);
+  const double start = firstSound_s(loudest);
+  ASSERT_GT(start, 2.0);
+  auto level_db = [&](const Recording& rec) {
+    return 20 * std::log10(testing_sound::rms(toneMiddle(rec, start, 0)));
+  };
+  for (uint8_t velocity : {90, 50, 20})
+    EXPECT_NEAR(level_db(recording(velocity)) - level_db(loudest), curve_db(velocity) - curve_db(127), 1.5)
+        << "velocity " << int(velocity);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/text.h"
 #include "graphics_fixture.h"
 #include "machine/mouse.h"
 #include "pc/pc.h"
@@ -123,6 +124,39 @@ TEST_F(GraphicsTest, PrimitivesLeaveAllPlanesEnabledAndWriteModeTwo) {
   EXPECT_EQ(readGfx(0x04), 0);
   fillRect(0, 0, 100, 3, 1);
   EXPECT_EQ(readGfx(0x05) & 0x03, 2);
+}
+
+// What the drawing code knows of the graphics controller holds within one primitive only: after
+// any writes to it in between, every primitive draws as it does on a fresh mode set.
+TEST_F(GraphicsTest, PrimitivesDrawTheSameWhateverWasWrittenToTheGraphicsControllerBefore) {
+  struct Case {
+    const char* name;
+    void (*draw)();
+  };
+  const Case cases[] = {
+      {"wide rectangle", [] { fillRect(13, 20, 200, 40, 9); }},
+      {"narrow rectangle", [] { fillRect(21, 50, 26, 60, 6); }},
+      {"level line", [] { drawLine(5, 70, 300, 70, 12); }},
+      {"upright line", [] { drawLine(77, 80, 77, 120, 3); }},
+      {"sloping line", [] { drawLine(5, 130, 300, 160, 14); }},
+      {"opaque text", [] { drawText(3, 170, 15, 4, "Ab%"); }},
+      {"transparent text", [] { drawText(3, 190, 11, TRANSPARENT_BACKGROUND, "xyz"); }},
+      {"fast text", [] { drawTextFast(40, 210, 10, 1, "fast"); }},
+      {"pixel", [] { putPixel(9, 230, 13); }},
+  };
+  for (const Case& c : cases) {
+    fillRect(0, 0, 639, 479, 5);
+    c.draw();
+    std::vector<uint8_t> expected = planesSnapshot();
+    fillRect(0, 0, 639, 479, 5);
+    // Write mode 1, an empty bit mask and white set/reset: a primitive that trusted what it wrote
+    // last would draw nothing or the wrong colour.
+    outPort16(0x3CE, 0x0105);
+    outPort16(0x3CE, 0x0008);
+    outPort16(0x3CE, 0x0F00);
+    c.draw();
+    EXPECT_TRUE(planesSnapshot() == expected) << c.name;
+  }
 }
 
 class PointerTest : public GraphicsTest {

@@ -34,6 +34,7 @@
 #include "pc/mouse_driver.h"
 #include "pc/pc.h"
 #include "pc/vga.h"
+#include "host/virtual_display.h"
 #include "test_machine.h"
 
 // Xlib last: its macros (None, Bool, Status) would break the headers above.
@@ -231,7 +232,8 @@ TEST(ScriptPointer, MoveClickAndShotHeadless) {
   pc::buildMachine(testing_pc::virtualConfig());
   host::Options options;
   options.machine = testing_pc::virtualConfig();
-  const pc::Frontend* frontend = host::openFrontend(options);
+  std::string frontendError;
+  const pc::Frontend* frontend = host::openFrontend(options, frontendError);
   EXPECT_EQ(frontend, &pc::NULL_FRONTEND);
   pc::setFrontend(frontend);
   startGraphicsAndPointer();
@@ -264,77 +266,28 @@ TEST(ScriptPointer, MoveClickAndShotHeadless) {
 // ---------------------------------------------------------------------------------------------
 // A real window on a virtual X display
 
-struct EnvironmentChange {
-  std::string name;
-  bool had;
-  std::string old;
-  EnvironmentChange(const char* n, const char* value) : name(n) {
-    const char* v = std::getenv(n);
-    had = v != nullptr;
-    if (had) old = v;
-    if (value) setenv(n, value, 1);
-    else unsetenv(n);
-  }
-  ~EnvironmentChange() {
-    if (had) setenv(name.c_str(), old.c_str(), 1);
-    else unsetenv(name.c_str());
-  }
-};
+using testing_host::EnvironmentChange;
+using testing_host::haveCommand;
+using testing_host::VirtualDisplay;
 
-TEST(SdlWindowFallback, WithoutADisplayTheRunGoesOnHeadlessWithOneLine) {
-  EnvironmentChange driver("SDL_VIDEODRIVER", "x11");
-  EnvironmentChange display("DISPLAY", nullptr);
-  pc::buildMachine(testing_pc::virtualConfig());
-  host::Options options;
-  options.machine = testing_pc::virtualConfig();
-  options.machine.headless = false;
-  testing::internal::CaptureStderr();
-  const pc::Frontend* frontend = host::openFrontend(options);
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(frontend, &pc::NULL_FRONTEND);
-  EXPECT_NE(err.find("running headless"), std::string::npos) << err;
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  host::closeFrontend();
-  pc::shutdownMachine();
+TEST(SdlWindowFallback, WithoutADisplayNoWindowOpensAndTheReasonIsOneLine) {
+  for (const char* driver : {"x11", static_cast<const char*>(nullptr)}) {
+    EnvironmentChange videoDriver("SDL_VIDEODRIVER", driver);
+    EnvironmentChange display("DISPLAY", nullptr);
+    EnvironmentChange wayland("WAYLAND_DISPLAY", nullptr);
+    pc::buildMachine(testing_pc::virtualConfig());
+    host::Options options;
+    options.machine = testing_pc::virtualConfig();
+    options.machine.headless = false;
+    std::string error;
+    EXPECT_EQ(host::openFrontend(options, error), nullptr) << (driver ? driver : "no driver asked");
+    EXPECT_EQ(error.rfind("no display: ", 0), 0u) << error;
+    EXPECT_NE(error.find("; use --headless"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    host::closeFrontend();
+    pc::shutdownMachine();
+  }
 }
-
-bool haveCommand(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// An X server of our own on a free display, for the length of one test.
-struct VirtualDisplay {
-  pid_t pid = -1;
-  std::string name;
-  VirtualDisplay() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> words = {"Xvfb", "-displayfd", fd, "-screen", "0", "800x600x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    // The server writes the number and then a newline, and dies if the pipe is closed between
-    // the two: read up to the newline.
-    std::string number;
-    char c;
-    while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) name = ":" + number;
-  }
-  ~VirtualDisplay() {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-  }
-};
 
 pid_t startShell(const std::string& script) {
   pid_t pid = -1;
@@ -421,8 +374,11 @@ protected:
     host::Options options;
     options.machine = config;
     options.scale = 1;
-    const pc::Frontend* frontend = host::openFrontend(options);
+    std::string frontendError;
+  const pc::Frontend* frontend = host::openFrontend(options, frontendError);
     ASSERT_STREQ(frontend->name, "sdl");
+    // Xvfb has no direct rendering: GL there would be llvmpipe, a hundred MB for the same picture.
+    EXPECT_STREQ(host::sdlRendererName(), "software");
     pc::setFrontend(frontend);
     startGraphicsAndPointer();
   }

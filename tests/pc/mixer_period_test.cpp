@@ -250,7 +250,7 @@ TEST_F(MachineTest, SamplesRoundToTheNearestWithTiesToEvenAndClip) {
   const Case cases[] = {{0.5f, 0},           {1.5f, 2},         {2.5f, 2},     {-0.5f, 0},       {-2.5f, -2},
                         {1.25f, 1},          {-1.75f, -2},      {32766.5f, 32766}, {32767.25f, 32767},
                         {-32768.5f, -32768}, {40000.0f, 32767}, {-1048576.0f, -32768}};
-  pc::mixerAddSource(levelSource, nullptr);
+  pc::mixerAddSource(levelSource, nullptr, nullptr, nullptr, pc::MixerCoupling::Direct);
   for (const Case& c : cases) {
     g_level = levelScalingTo(c.scaled);
     ASSERT_EQ(g_level * (32767.0f / pc::MIXER_FULL_SCALE), c.scaled) << "no level gives " << c.scaled;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "pc/clock.h"
 #include "pc/machine.h"
 #include "pc/mixer.h"
@@ -61,10 +63,11 @@ TEST_F(MachineTest, SourcesAddUpAndClipInsteadOfWrappingAround) {
     int16_t expected;
   };
   const Case cases[] = {{0.25f, 16384}, {0.7f, 32767}, {-0.7f, -32768}, {0.0f, 0}};
-  pc::mixerAddSource(constantSource, &plus);
-  pc::mixerAddSource(constantSource, &plus);
-  pc::mixerAddSource(constantSource, &minus); // a source that cancels one of the others
-  pc::mixerAddSource(constantSource, &plus);
+  constexpr pc::MixerCoupling DIRECT = pc::MixerCoupling::Direct;
+  pc::mixerAddSource(constantSource, &plus, nullptr, nullptr, DIRECT);
+  pc::mixerAddSource(constantSource, &plus, nullptr, nullptr, DIRECT);
+  pc::mixerAddSource(constantSource, &minus, nullptr, nullptr, DIRECT); // cancels one of the others
+  pc::mixerAddSource(constantSource, &plus, nullptr, nullptr, DIRECT);
   for (const Case& c : cases) {
     pc::mixerRenderToNow();
     g_constant = c.level;
@@ -75,6 +78,39 @@ TEST_F(MachineTest, SourcesAddUpAndClipInsteadOfWrappingAround) {
     ASSERT_FALSE(sound.empty());
     for (int16_t s : sound) ASSERT_EQ(s, c.expected) << "level " << c.level;
   }
+}
+
+// A 1 kHz tone at a quarter of full scale, riding on `offset` (as a card's line output may carry it).
+double g_tonePhase;
+void addTone(float offset, float* mix, size_t frames) {
+  for (size_t i = 0; i < frames; ++i, g_tonePhase += 1000.0 / 48000.0) {
+    float v = offset + 0.25f * static_cast<float>(std::sin(2 * M_PI * g_tonePhase));
+    mix[2 * i] += v;
+    mix[2 * i + 1] += v;
+  }
+}
+void toneOnOffset(void*, float* mix, size_t frames) { addTone(0.3f, mix, frames); }
+void sine(void*, float* mix, size_t frames) { addTone(0.0f, mix, frames); }
+
+TEST_F(MachineTest, EachSourceIsAcCoupledTheOffsetGoesTheToneStays) {
+  g_tonePhase = 0;
+  pc::mixerAddSource(toneOnOffset, nullptr);
+  pc::mixerCapture(true);
+  delayMilliseconds(2000);
+  std::vector<int16_t> sound = pc::mixerTakeCaptured();
+  ASSERT_EQ(sound.size(), 2u * 48 * 2000);
+  EXPECT_GT(sound[2], 0.3 * 32767 * 0.9) << "the offset passes at first, as through a capacitor";
+  // The last half second: no offset left (under -50 dBFS), the tone's peaks as they were.
+  double sum = 0;
+  int high = 0, low = 0;
+  for (size_t i = sound.size() - 48000; i < sound.size(); i += 2) {
+    sum += sound[i];
+    high = std::max<int>(high, sound[i]);
+    low = std::min<int>(low, sound[i]);
+  }
+  EXPECT_LT(std::abs(sum / 24000) / 32768, std::pow(10.0, -50 / 20.0));
+  EXPECT_NEAR(high, 0.25 * 32767, 0.25 * 32767 * 0.01);
+  EXPECT_NEAR(low, -0.25 * 32767, 0.25 * 32767 * 0.01);
 }
 
 // A device thread reading the ring at its own pace, `period_ns` of machine time per read.
@@ -138,6 +174,10 @@ TEST_F(MachineTest, TheRingKeepsItsDepthWhenTheDeviceClockDrifts) {
     pc::TimeNs period_ns; // 240 frames are 5 ms at 48 kHz
   };
   const Case cases[] = {{"device slow by 0.2 %", 5010 * pc::NS_PER_US}, {"device fast by 0.2 %", 4990 * pc::NS_PER_US}};
+  // A 1 kHz sine: a frame dropped or played twice would double a step between two samples.
+  g_tonePhase = 0;
+  pc::mixerAddSource(sine, nullptr);
+  const int sineStep = static_cast<int>(0.25 * 32767 * 2 * M_PI * 1000 / 48000);
   for (const Case& c : cases) {
     pc::mixerEnableRing(TARGET);
     Consumer device{240, c.period_ns};
@@ -147,6 +187,11 @@ TEST_F(MachineTest, TheRingKeepsItsDepthWhenTheDeviceClockDrifts) {
     EXPECT_GE(device.minDepth, TARGET - 240 - 100) << c.name;
     EXPECT_LE(device.maxDepth, TARGET + 240 + 100 + 96) << c.name;
     EXPECT_EQ(pc::mixerRingStats().underrun_frames, 0u) << c.name;
+    EXPECT_EQ(pc::mixerRingStats().dropped_frames, 0u) << c.name;
+    size_t onset = testing_pc::firstSound(device.heard);
+    ASSERT_NE(onset, SIZE_MAX) << c.name;
+    EXPECT_LE(testing_pc::largestStep(device.heard, onset + 4, device.heard.size() / 2), sineStep * 11 / 10)
+        << c.name;
   }
 }
 

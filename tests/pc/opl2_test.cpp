@@ -180,7 +180,8 @@ TEST_F(MachineTest, OplWaveSelectCountsOnlyWhileRegister1Bit5IsSet) {
     std::vector<int16_t> sound = pc::mixerTakeCaptured();
     ASSERT_GT(testing_pc::peak(sound, 0, sound.size() / 2), 1000) << c.name;
     if (c.halfSine) {
-      EXPECT_GT(oneSidedness(sound), 0.9) << c.name;
+      // The line output's coupling takes the wave's mean away: peaks of 1 - 1/pi above and 1/pi below.
+      EXPECT_GT(oneSidedness(sound), 0.4) << c.name;
     } else {
       EXPECT_LT(oneSidedness(sound), 0.1) << c.name;
     }
@@ -224,3 +225,46 @@ TEST_F(MachineTest, OplKeyOnSoundsFromTheTimeOfItsWrite) {
 }
 
 } // namespace
+
+namespace {
+
+// A struck note whose carrier decays while its key stays down, at full level then at the lowest.
+void keyOnDecaying() {
+  oplWrite(0x20, 0x01);
+  oplWrite(0x23, 0x01);
+  oplWrite(0x40, 0x3F); // no modulation
+  oplWrite(0x43, 0x00);
+  oplWrite(0x60, 0xF0);
+  oplWrite(0x63, 0xF8); // attack at once, a fast decay
+  oplWrite(0x80, 0x0F);
+  oplWrite(0x83, 0xF8); // decays all the way down, not held
+  oplWrite(0xC0, 0x00);
+  oplWrite(0xA0, 0x41);
+  oplWrite(0xB0, 0x31);
+}
+
+} // namespace
+
+TEST_F(MachineTest, OplHeldNoteGoesExactlySilentOnceBelowTheSixteenBitFloorAndTimersRunUnheard) {
+  pc::mixerCapture(true);
+  keyOnDecaying();
+  delayMilliseconds(3000);
+  std::vector<int16_t> sound = pc::mixerTakeCaptured();
+  ASSERT_GT(sound.size(), 48000u * 2);
+  EXPECT_NE(testing_pc::firstSound(sound), SIZE_MAX) << "the note sounded";
+  std::vector<int16_t> tail(sound.end() - 48000, sound.end());
+  EXPECT_EQ(testing_pc::firstSound(tail), SIZE_MAX) << "the last half second is all zeros, key still down";
+
+  // Nobody listening: the timers and the status port are what they were.
+  pc::mixerCapture(false);
+  keyOnDecaying();
+  disableInterrupts();
+  oplWrite(0x04, 0x80);
+  oplWrite(0x02, 0x00);
+  oplWrite(0x04, 0x01);
+  pc::advanceTo(pc::machineTime() + 20 * pc::NS_PER_MS);
+  EXPECT_EQ(status() & 0xE0, 0) << "20.48 ms to the overflow";
+  pc::advanceTo(pc::machineTime() + pc::NS_PER_MS);
+  EXPECT_EQ(status() & 0xE0, pc::OPL2_STATUS_IRQ | pc::OPL2_STATUS_TIMER1);
+  enableInterrupts();
+}

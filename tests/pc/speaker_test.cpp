@@ -72,15 +72,16 @@ TEST_F(MachineTest, SpeakerFadesInAndOutWithoutAClick) {
     delayMilliseconds(13);
     size_t close = frameNow() - base;
     outPort8(0x61, inPort8(0x61) & ~c.clearBits);
-    delayMilliseconds(40);
+    delayMilliseconds(80);
     std::vector<int16_t> sound = pc::mixerTakeCaptured();
     pc::mixerCapture(false);
     size_t end = sound.size() / 2;
-    ASSERT_GT(end, close + 40 * 48 - 10);
+    ASSERT_GT(end, close + 80 * 48 - 10);
     EXPECT_GT(testing_pc::peak(sound, 0, close), FULL_LEVEL * 9 / 10) << c.name;
     // A cut would jump by the full level in one frame; the fades take a few milliseconds.
     EXPECT_LT(testing_pc::largestStep(sound, 0, end), FULL_LEVEL / 40) << c.name;
-    size_t silentFrom = close + static_cast<size_t>(pc::SPEAKER_RELEASE_MS * 48) + 2;
+    // After the fade the line output's coupling discharges what the flat stretch left on it.
+    size_t silentFrom = close + static_cast<size_t>((pc::SPEAKER_RELEASE_MS + 40) * 48);
     EXPECT_EQ(testing_pc::firstSound(sound, silentFrom), SIZE_MAX) << c.name;
     EXPECT_LE(testing_pc::firstSound(sound), start + 2) << c.name;
   }

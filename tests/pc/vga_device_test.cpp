@@ -168,8 +168,10 @@ TEST_F(VgaTest, VerticalRetraceComesSixtyTimesASecondAndAnnouncesEachFrame) {
   int rises = 0;
   bool was = inPort8(0x3DA) & 0x08;
   pc::TimeNs longest = 0, risen = 0;
+  int reads = 0;
   while (pc::machineTime() - start < pc::NS_PER_S) {
     bool now = inPort8(0x3DA) & 0x08;
+    ++reads;
     if (now && !was) {
       ++rises;
       risen = pc::machineTime();
@@ -178,6 +180,7 @@ TEST_F(VgaTest, VerticalRetraceComesSixtyTimesASecondAndAnnouncesEachFrame) {
     was = now;
   }
   pc::setFrontend(nullptr);
+  EXPECT_LT(reads, 60 * 100) << "a wait on the retrace bit jumps to its change instead of spinning";
   EXPECT_EQ(rises, 60);
   EXPECT_GE(g_framesDue, 60);
   EXPECT_LE(g_framesDue, 61);

@@ -23,6 +23,7 @@
 #include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/machine.h"
+#include "pc/midi_cable.h"
 #include "pc/mouse_driver.h"
 #include "pc/pc.h"
 #include "pc/ports.h"
@@ -122,9 +123,12 @@ protected:
     fs::remove_all(dir);
   }
 
-  void startMachine() {
+  // Without the UltraSound unless asked: the cases record what the MIDI ports are sent and pick
+  // among the speaker and the FM chip.
+  void startMachine(bool withUltraSound = false) {
     pc::MachineConfig config = testing_pc::virtualConfig();
     config.drives['C'] = dir.string();
+    if (!withUltraSound) config.gusPort = 0;
     pc::buildMachine(config);
     // A process starts with its records zeroed; so does each run here.
     trainingSettings = TrainingSettings{};
@@ -324,18 +328,66 @@ TEST_F(MainScreenTest, EveryWayOutGivesBackWhatStartupInstalled) {
   };
   for (const Case& c : cases) {
     pc::shutdownMachine();
-    startMachine();
+    startMachine(true);
     const Vector tick = pc::getVector(0x08);
+    const Vector waveLine = pc::getVector(0x0D), midiLine = pc::getVector(0x73);
     c.leave(*this);
     ASSERT_EQ(run(), 0) << c.what;
     EXPECT_EQ(fs::file_size(dir / "VANTOR" / "VANTOR.CFG"), 103u) << c.what;
     EXPECT_TRUE(pc::getVector(0x08) == tick) << c.what << ": the timer hook is still in place";
+    EXPECT_TRUE(pc::getVector(0x0D) == waveLine && pc::getVector(0x73) == midiLine)
+        << c.what << ": the UltraSound's interrupt lines still call the program";
     Registers swap;
     swap.ax = 0x0014;
     callInterrupt(0x33, swap);
     EXPECT_TRUE(swap.vector == Vector{}) << c.what << ": the mouse driver still calls the program";
     EXPECT_EQ(pc::vgaVideoMode(), 0x03) << c.what;
   }
+}
+
+// A start that ends for want of VANTOR.DAT, after the UltraSound was set up, gives back its lines.
+TEST_F(MainScreenTest, AStartEndingWithoutTheDataFileGivesTheUltraSoundsLinesBack) {
+  pc::shutdownMachine();
+  startMachine(true);
+  fs::remove(dir / "VANTOR" / "VANTOR.DAT");
+  const Vector waveLine = pc::getVector(0x0D), midiLine = pc::getVector(0x73);
+  EXPECT_EQ(run(), 255);
+  EXPECT_TRUE(pc::getVector(0x0D) == waveLine);
+  EXPECT_TRUE(pc::getVector(0x73) == midiLine);
+}
+
+// On the UltraSound's MIDI port Panic's 6,144 bytes go at the cable's pace: about two seconds,
+// all of them under the busy pointer.
+TEST_F(MainScreenTest, PanicOnTheUltraSoundsMidiPortTakesAboutTwoSecondsUnderTheBusyPointer) {
+  pc::shutdownMachine();
+  startMachine(true);
+  struct Cable {
+    std::vector<pc::TimeNs> times;
+    static void sink(void* self, pc::MidiPort port, uint8_t, pc::TimeNs time_ns) {
+      if (port == pc::MidiPort::Gus) static_cast<Cable*>(self)->times.push_back(time_ns);
+    }
+  } cable;
+  at(1.9, [&] { pc::midiCableAddSink(Cable::sink, &cable); });
+  keyAt(2.0, "p");
+  size_t sentBy3s = 0;
+  const uint8_t* cursorAt3s = nullptr;
+  at(3.0, [&] {
+    sentBy3s = cable.times.size();
+    cursorAt3s = mouse.currentCursor;
+  });
+  const uint8_t* cursorAt5s = nullptr;
+  at(5.0, [&] { cursorAt5s = mouse.currentCursor; });
+  keyAt(5.1, "Esc");
+  ASSERT_EQ(run({"nompu", "nosb"}), 0);
+  pc::midiCableRemoveSink(Cable::sink, &cable);
+  ASSERT_EQ(cable.times.size(), 6144u);
+  double took_s = static_cast<double>(cable.times.back() - cable.times.front()) / pc::NS_PER_S;
+  EXPECT_GT(took_s, 1.9);
+  EXPECT_LT(took_s, 2.5);
+  EXPECT_GT(sentBy3s, 1000u);
+  EXPECT_LT(sentBy3s, 6144u);
+  EXPECT_EQ(cursorAt3s, mouse.cursorTable[CURSOR_BUSY]);
+  EXPECT_EQ(cursorAt5s, mouse.cursorTable[CURSOR_ARROW]);
 }
 
 TEST_F(MainScreenTest, OutputDialogSendsBankAndProgramAgainToTheDeviceChosen) {

@@ -112,6 +112,8 @@ TEST(MidiPortProbes, FindTheCardsOnTheirPortsAndNothingWhereThereIsNone) {
     auto config = testing_pc::virtualConfig();
     config.sbPort = c.sb;
     config.mpuPort = c.mpu;
+    // The two MIDI cards alone: an UltraSound at 240h would share the Sound Blaster's ports.
+    config.gusPort = 0;
     pc::buildMachine(config);
     SCOPED_TRACE(testing::Message() << std::hex << c.sb << " " << c.mpu);
     EXPECT_EQ(detectSoundBlaster(), c.sb != 0);

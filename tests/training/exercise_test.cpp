@@ -107,7 +107,7 @@ TEST_F(ExerciseTest, WaitEndsOnTheTickAfterItsCountAndStopsOnAClose) {
   EXPECT_LT(ticksBetween(start, pc::machineTime()), 6.0);
 }
 
-TEST_F(ExerciseTest, ClearingTheLinesDisarmsAndTheWipeEndsBeforeAVerdict) {
+TEST_F(ExerciseTest, ClearingTheLinesDisarmsAndAVerdictEndsTheWipeAtOnce) {
   for (uint16_t row : {STATUS_LINE_ROW, SEQUENCE_LINE_ROW, RESULT_LINE_ROW}) showTrainingLine(row, "Some text here");
   trainingSettings.armed = 1;
   clearTrainingLines(trainingSettings);
@@ -118,10 +118,14 @@ TEST_F(ExerciseTest, ClearingTheLinesDisarmsAndTheWipeEndsBeforeAVerdict) {
   waitTicks(17);
   EXPECT_TRUE(lineEmpty(RESULT_LINE_ROW));
 
-  // A verdict given while the wipe still runs must not lose rows to it.
+  // A verdict given while the wipe still runs shows at once and loses no rows to the wipe.
   showTrainingLine(RESULT_LINE_ROW, "Old verdict");
   wipeResultLine();
+  waitTicks(3);
+  pc::TimeNs asked = pc::machineTime();
   showVerdict("Right! ...Unison.");
+  EXPECT_LT(ticksBetween(asked, pc::machineTime()), 1.0) << "the verdict does not wait for the wipe";
+  EXPECT_TRUE(lineShows(RESULT_LINE_ROW, "Right! ...Unison."));
   waitTicks(20);
   EXPECT_TRUE(lineShows(RESULT_LINE_ROW, "Right! ...Unison."));
 }

@@ -199,7 +199,11 @@ protected:
         p->sightedSegment = w.buffer.segment;
       }
     }
-    p->event = pc::scheduleEvent(pc::machineTime() + 100 * pc::NS_PER_MS, playerPoll, p);
+    // An answered window is watched closely until it closes, since the verdict comes at once and
+    // the next exercise may open its window a few milliseconds later; a window just sighted is
+    // given the usual time to draw its face before it is answered.
+    bool closing = !p->seenClosed && p->answeredTotal >= 0 && !p->sighted;
+    p->event = pc::scheduleEvent(pc::machineTime() + (closing ? 1 : 100) * pc::NS_PER_MS, playerPoll, p);
   }
 
   void startPlayer(Answerer answer) {

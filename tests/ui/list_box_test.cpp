@@ -308,6 +308,43 @@ TEST_P(ThumbDragTest, ThumbFollowsThePointerConfinedToTheTrack) {
   EXPECT_EQ(mouse.pointerY, screenToRow(470));
 }
 
+// A hand that moves the pointer one line every 5 ms, as a host's mouse reports: after each move
+// the thumb has followed by the next one, long before a timer tick could have woken the drag.
+struct FollowScript {
+  const WidgetRect* thumb = nullptr;
+  int line = 80;
+  int steps = 0;
+  int lagging = 0; // moves that found the thumb not yet where the previous one took it
+  int thumbTopWanted = 117;
+};
+
+void followStep(void* data) {
+  auto* s = static_cast<FollowScript*>(data);
+  if (s->steps > 0 && s->thumb->y1 != s->thumbTopWanted) ++s->lagging;
+  if (s->steps == 40) {
+    pc::mouseHostButton(pc::MOUSE_LEFT, false);
+    return;
+  }
+  ++s->steps;
+  pc::mouseHostMoveTo(198, ++s->line);
+  s->thumbTopWanted = 117 + s->steps;
+  pc::scheduleEvent(pc::machineTime() + 5 * pc::NS_PER_MS, followStep, s);
+}
+
+TEST_F(ListBoxTest, DraggedThumbFollowsEveryPointerEventWithinOne) {
+  makeList(25);
+  movePointer(198, rowToScreen(120));
+  pc::mouseHostButton(pc::MOUSE_LEFT, true);
+  settle();
+  ASSERT_TRUE(takePressed());
+  FollowScript script;
+  script.thumb = &list.bar.thumb;
+  pc::scheduleEvent(pc::machineTime() + 5 * pc::NS_PER_MS, followStep, &script);
+  EXPECT_EQ(listClicked(list), 2);
+  EXPECT_EQ(script.steps, 40);
+  EXPECT_EQ(script.lagging, 0);
+}
+
 // The pointer starts on row 120 (line 80); the thumb may go from its top at 117 down to 236.
 INSTANTIATE_TEST_SUITE_P(Drags, ThumbDragTest,
                          ::testing::Values(DragCase{140, 177, 12},   // 60 rows down

@@ -1,0 +1,90 @@
+// How fast virtual time runs a whole training: the host runs a scripted FM interval training of
+// 221 answers (about eleven minutes of machine time) headless, with and without a recording.
+// times_real_time is machine seconds per wall second.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/run.h"
+
+namespace {
+
+constexpr int ANSWERS = 221;
+
+// The script and the machine time its waits add up to, in milliseconds.
+struct Script {
+  std::string text;
+  double machine_ms = 0;
+};
+
+// The interval dialog armed with its defaults, then each exercise played with Enter and answered
+// "Unison" in the mouse window once its two tones have sounded.
+Script intervalTraining() {
+  Script s;
+  auto wait = [&s](int ms) {
+    s.text += "wait " + std::to_string(ms) + "ms\n";
+    s.machine_ms += ms;
+  };
+  wait(2000);
+  s.text += "key i\n";
+  wait(300);
+  s.text += "key Enter\n";
+  wait(500);
+  for (int i = 0; i < ANSWERS; ++i) {
+    s.text += "key Enter\n";
+    wait(2500);
+    s.text += "click 227 142\n";
+    wait(300);
+  }
+  s.text += "quit\n";
+  return s;
+}
+
+void runTraining(benchmark::State& state, bool record) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vantor_bench_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir / "drive");
+  Script script = intervalTraining();
+  std::ofstream(dir / "script.txt") << script.text;
+  std::vector<std::string> words = {"vantor", "--headless", "--virtual-time", "--clock", "2026-01-01T10:00:00",
+                                    "--mpu", "none", "--sb", "none", "--install",
+                                    "--drive", "C=" + (dir / "drive").string(), "--script", (dir / "script.txt").string()};
+  if (record) words.insert(words.end(), {"--record", (dir / "sound.wav").string()});
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  // The program's start-up text is not the benchmark's output.
+  std::fflush(stdout);
+  int savedStdout = dup(STDOUT_FILENO);
+  std::FILE* devNull = std::freopen("/dev/null", "w", stdout);
+  double wall_s = 0;
+  int status = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    status = host::runHost(static_cast<int>(argv.size() - 1), argv.data());
+    wall_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  std::fflush(stdout);
+  dup2(savedStdout, STDOUT_FILENO);
+  close(savedStdout);
+  (void)devNull;
+  std::filesystem::remove_all(dir);
+  if (status != 0) state.SkipWithError("the training run failed");
+  state.counters["times_real_time"] = script.machine_ms / 1000.0 * static_cast<double>(state.iterations()) / wall_s;
+}
+
+void BM_FmIntervalTrainingRecorded(benchmark::State& state) { runTraining(state, true); }
+void BM_FmIntervalTrainingUnheard(benchmark::State& state) { runTraining(state, false); }
+
+} // namespace
+
+BENCHMARK(BM_FmIntervalTrainingRecorded)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FmIntervalTrainingUnheard)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,0 +1,55 @@
+// The UltraSound at start-up as a user meets it: its detection line, the port it is used at, the
+// devices it makes available, and the bank and program start-up sends its MIDI port.
+#include <gtest/gtest.h>
+
+#include "e2e/midi_log_reader.h"
+#include "e2e/run_vantor.h"
+
+namespace {
+
+using e2e::runVantor;
+using e2e::TempDrive;
+
+TEST(GusStartupE2e, TheCardIsFoundWhereItAnswersAndServesDevicesThreeAndFive) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> words;
+    const char* line; // "" for none
+    bool available;
+  };
+  const Case cases[] = {
+      {"default", {}, "Gravis UltraSound detected at I/O 240h.\n", true},
+      {"card at 210h", {"--gus", "210"}, "Gravis UltraSound detected at I/O 210h.\n", true},
+      {"ULTRASND naming another port", {"--env", "ULTRASND=220,1,1,5,11"}, "Gravis UltraSound detected at I/O 240h.\n",
+       true},
+      {"forced, settings of the card", {"gus"}, "", true},
+      {"no card", {"--gus", "none"}, "", false},
+      {"nogus", {"nogus"}, "", false},
+      {"forced, at a port beyond those probed", {"--gus", "270", "gus"}, "", true},
+      {"probed, at a port beyond those probed", {"--gus", "270"}, "", false},
+      {"forced, no card answers anywhere", {"--gus", "none", "--env", "ULTRASND=240,1,1,5,11", "gus"}, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDrive drive;
+    e2e::writeFile(drive.root + "/script.txt", "wait 1s\nquit\n");
+    auto words = drive.baseWords();
+    words.insert(words.end(), {"--script", drive.root + "/script.txt", "--midi-log", drive.root + "/midi.log"});
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    auto r = runVantor(words);
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    // The UltraSound is looked for first: its line comes straight after the VGA's.
+    if (*c.line) EXPECT_NE(r.out.find(std::string("VGA card detected.\n") + c.line), std::string::npos) << r.out;
+    else EXPECT_EQ(r.out.find("UltraSound"), std::string::npos) << r.out;
+    std::string cfg = e2e::readFile(drive.vantorDir() + "/VANTOR.CFG");
+    ASSERT_FALSE(cfg.empty());
+    // The first run's device 3 stays when the card serves it; otherwise start-up moves off it.
+    EXPECT_EQ(cfg[0] == 3, c.available) << "device " << int(cfg[0]);
+    // Bank 0 as the LSB after an MSB of 0, then program 0: on the card's port when it serves device 3.
+    const std::vector<int> startBytes = {0xB0, 0, 0, 0xB0, 32, 0, 0xC0, 0};
+    EXPECT_EQ(e2e::bytesOf(e2e::readMidiLog(drive.root + "/midi.log"), "gus"),
+              c.available ? startBytes : std::vector<int>{});
+  }
+}
+
+} // namespace

@@ -1,0 +1,270 @@
+// The UltraSound's program half on the emulated card: the built samples uploaded as start-up does,
+// the wave-table synthesizer judged by what it sounds like, the MIDI port by what leaves its cable,
+// the upload by what lies in card memory, and shutdown by what it gives back.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../pc/dos_test_drive.h"
+#include "audio_measure.h"
+#include "machine/timer.h"
+#include "pc/midi_cable.h"
+#include "pc/mixer.h"
+#include "pc/pc.h"
+#include "sound/card_ports.h"
+#include "sound/detect_gus.h"
+#include "sound/gus_card.h"
+#include "sound/gus_midi_driver.h"
+#include "sound/gus_samples.h"
+#include "sound/note_interface.h"
+#include "sound/wave_synth.h"
+
+namespace {
+
+using namespace testing_sound;
+namespace fs = std::filesystem;
+
+double noteHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+
+// Level in dB of the volume a note of `velocity` reaches: its ramp ends at the top eight bits of
+// the 12-bit volume, and 256 steps of the card's logarithmic scale are a factor of two.
+double velocityDb(int velocity) {
+  int rampEnd = (VELOCITY_VOLUMES[velocity] * 3800 / 32768) >> 4;
+  return 20 * std::log10(2.0) * (rampEnd << 4) / 256.0;
+}
+
+class GusSoundTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string data = VANTOR_BUILD_DATA_DIR;
+    for (const char* name : {"PIANO.SND", "STRINGS.SND"}) fs::copy_file(data + "/" + name, drive / name);
+    pc::buildMachine(testing_dos::configWithDriveC(drive.path()));
+    savedPort = gusPort;
+    savedSettings = ultrasnd;
+    ultrasnd = UltrasndSettings{1, 1, 5, 11};
+    previousWave = vectorOf(0x0D);
+    previousMidi = vectorOf(0x73);
+    installTimerService();
+    ASSERT_TRUE(detectGus());
+    ASSERT_TRUE(gusInit(16));
+    waveVolumeScale = 3800;
+    registerGusDrivers();
+    std::memset(waveProgram, 0, sizeof waveProgram);
+    waveNextVoice = 0;
+    std::memset(deviceAvailable, 0, sizeof deviceAvailable);
+    deviceAvailable[DEVICE_SPEAKER] = deviceAvailable[DEVICE_GUS_MIDI] = deviceAvailable[DEVICE_GUS_WAVE] = 1;
+    pc::mixerCapture(true);
+    pc::mixerTakeCaptured();
+  }
+  void TearDown() override {
+    gusShutdown();
+    registerSamples(nullptr, 0);
+    deviceAvailable[DEVICE_GUS_MIDI] = deviceAvailable[DEVICE_GUS_WAVE] = 0;
+    noteDrivers = NoteDrivers{};
+    gusPort = savedPort;
+    ultrasnd = savedSettings;
+    pc::shutdownMachine();
+  }
+  uint8_t loadBoth() {
+    uint8_t count = loadGusSamples(records, "c:\\piano.snd", "c:\\strings.snd", gusMemoryBytes());
+    registerSamples(records, count);
+    return count;
+  }
+  static Vector vectorOf(uint8_t number) {
+    Registers r;
+    r.ax = static_cast<uint16_t>(0x3500 | number);
+    callInterrupt(0x21, r);
+    return r.vector;
+  }
+  std::vector<double> listen(double seconds) {
+    delayMilliseconds(static_cast<uint32_t>(seconds * 1000));
+    return toMono(pc::mixerTakeCaptured());
+  }
+  double rate() const { return pc::mixerRate_hz(); }
+  uint8_t voiceControl(uint8_t voice) {
+    gusSelectVoice(voice);
+    return gusRead8(GUS_VOICE_CONTROL | GUS_READ);
+  }
+
+  testing_dos::TemporaryDirectory drive;
+  SampleBuffer records[2] = {};
+  uint16_t savedPort = 0;
+  UltrasndSettings savedSettings{};
+  Vector previousWave, previousMidi;
+};
+
+TEST_F(GusSoundTest, BothSamplesLoadAndEveryNoteSoundsAtItsPitchOnPianoAndStrings) {
+  ASSERT_EQ(loadBoth(), 2);
+  for (uint8_t program : {0, 1, 2, 3}) {
+    programChange(DEVICE_GUS_WAVE, 0, program);
+    for (int note : {48, 60, 67, 72}) {
+      noteOn(DEVICE_GUS_WAVE, 0, static_cast<uint8_t>(note), 100);
+      auto sound = listen(0.6);
+      noteOff(DEVICE_GUS_WAVE, 0, static_cast<uint8_t>(note), 0);
+      listen(1.0);
+      Tone tone = fundamentalNear(slice(sound, rate(), 0.05, 0.6), rate(), noteHz(note));
+      // The frequency control truncates to 1/1024 of a sample a frame: 0.34 % at note 48.
+      EXPECT_NEAR(tone.frequency / noteHz(note), 1.0, 0.005) << "program " << int(program) << " note " << note;
+      EXPECT_GT(rms(sound), 0.01) << "program " << int(program) << " note " << note;
+    }
+  }
+}
+
+TEST_F(GusSoundTest, PianoDecaysWhileTheStringsHoldAcrossTheirLoop) {
+  ASSERT_EQ(loadBoth(), 2);
+  auto levels = [&](uint8_t program, double seconds) {
+    programChange(DEVICE_GUS_WAVE, 1, program);
+    noteOn(DEVICE_GUS_WAVE, 1, 60, 127);
+    auto sound = listen(seconds);
+    noteOff(DEVICE_GUS_WAVE, 1, 60, 0);
+    listen(1.5);
+    return envelope(sound, rate(), 0.5);
+  };
+  auto piano = levels(0, 4.0);
+  EXPECT_LT(piano[6], 0.3 * piano[1]);
+  // The strings loop every 4.56 s after 1.97 s: 12 s hold the note through two loops.
+  auto strings = levels(1, 12.0);
+  for (size_t i = 2; i < strings.size(); ++i) EXPECT_GT(strings[i], 0.5 * strings[2]) << "at " << i * 0.5 << " s";
+}
+
+TEST_F(GusSoundTest, VelocityChangesLoudnessAlongTheCurve) {
+  ASSERT_EQ(loadBoth(), 2);
+  programChange(DEVICE_GUS_WAVE, 0, 1);
+  auto levelAt = [&](uint8_t velocity) {
+    noteOn(DEVICE_GUS_WAVE, 0, 60, velocity);
+    auto sound = listen(1.2);
+    noteOff(DEVICE_GUS_WAVE, 0, 60, 0);
+    listen(1.5);
+    return 20 * std::log10(rms(slice(sound, rate(), 0.8, 1.2)));
+  };
+  const double loudest = levelAt(127);
+  for (uint8_t velocity : {100, 64, 20})
+    EXPECT_NEAR(levelAt(velocity) - loudest, velocityDb(velocity) - velocityDb(127), 1.0) << "velocity " << int(velocity);
+}
+
+TEST_F(GusSoundTest, TheFifteenthOverlappingNoteTakesVoiceZeroAndCutsItsNote) {
+  ASSERT_EQ(loadBoth(), 2);
+  programChange(DEVICE_GUS_WAVE, 0, 1);
+  for (int i = 0; i < 14; ++i) noteOn(DEVICE_GUS_WAVE, 0, static_cast<uint8_t>(48 + 2 * i), 60);
+  auto before = listen(0.6);
+  // A note no harmonic of the fourteen lands on.
+  noteOn(DEVICE_GUS_WAVE, 0, 107, 60);
+  auto after = listen(0.6);
+  EXPECT_EQ(waveVoiceOf[0][107], 0);
+  auto strength = [&](const std::vector<double>& x, int note) {
+    return strongestNear(slice(x, rate(), 0.2, 0.6), rate(), noteHz(note), 0.01).amplitude;
+  };
+  EXPECT_LT(strength(after, 48), 0.2 * strength(before, 48)) << "voice 0's first note is gone";
+  EXPECT_GT(strength(after, 107), 10 * strength(before, 107)) << "and the new one plays on it";
+  EXPECT_GT(strength(after, 50), 0.5 * strength(before, 50)) << "voice 1 plays on";
+  allNotesOff();
+}
+
+TEST_F(GusSoundTest, ANoteOffRampsDownAndTheRampInterruptStopsTheVoice) {
+  ASSERT_EQ(loadBoth(), 2);
+  programChange(DEVICE_GUS_WAVE, 3, 1);
+  noteOn(DEVICE_GUS_WAVE, 3, 64, 100);
+  auto held = listen(1.0);
+  uint8_t voice = waveVoiceOf[3][64];
+  EXPECT_EQ(voiceControl(voice) & 1, 0) << "playing";
+  noteOff(DEVICE_GUS_WAVE, 3, 64, 0);
+  auto released = listen(1.0);
+  EXPECT_GT(rms(slice(released, rate(), 0.0, 0.02)), 0.1 * rms(slice(held, rate(), 0.5, 1.0))) << "a ramp, no cut";
+  EXPECT_LT(peak(slice(released, rate(), 0.7, 1.0)), 0.001);
+  EXPECT_EQ(voiceControl(voice) & 1, 1) << "stopped, not left running at the floor volume";
+}
+
+TEST_F(GusSoundTest, WithoutThePianoTheStringsPlayOnEveryProgram) {
+  fs::remove(drive / "PIANO.SND");
+  ASSERT_EQ(loadBoth(), 1);
+  for (uint8_t program : {0, 1}) {
+    programChange(DEVICE_GUS_WAVE, 0, program);
+    noteOn(DEVICE_GUS_WAVE, 0, 60, 100);
+    auto sound = listen(2.5);
+    noteOff(DEVICE_GUS_WAVE, 0, 60, 0);
+    listen(1.0);
+    // Sustained, as the strings are.
+    EXPECT_GT(rms(slice(sound, rate(), 2.0, 2.5)), 0.5 * rms(slice(sound, rate(), 0.5, 1.0)))
+        << "program " << int(program);
+  }
+}
+
+TEST_F(GusSoundTest, ASampleThatDoesNotFitItsCardMemoryIsNotLoaded) {
+  testing_dos::TemporaryDirectory& d = drive;
+  d.write("PIANO.SND", std::string(129985, '\x11'));
+  d.write("STRINGS.SND", std::string(1000, '\x22'));
+  EXPECT_EQ(loadGusSamples(records, "c:\\piano.snd", "c:\\strings.snd", 131000), 1);
+  EXPECT_EQ(loadGusSamples(records, "c:\\piano.snd", "c:\\strings.snd", 130999), 0);
+  EXPECT_EQ(gusMemoryBytes(), 1024u * 1024u);
+}
+
+// 100,000 bytes at physical address 2F000h go in three pieces that stop at the 64 KB pages of PC
+// memory: 4,096 bytes to card address 16, 65,536 to 4112 and 30,368 to 69648.
+TEST_F(GusSoundTest, AnUploadAcrossPagesOfPcMemoryArrivesWhole) {
+  const FarPointer source{0x2F00, 0};
+  uint8_t* bytes = farToHost(source);
+  for (uint32_t i = 0; i < 100000; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+  ASSERT_TRUE(gusUpload(source, 16, 100000, false, false));
+  for (uint32_t i : {0u, 4095u, 4096u, 69631u, 69632u, 99999u}) {
+    EXPECT_EQ(gusPeek(16 + i), bytes[i]) << "byte " << i;
+  }
+  int wrong = 0;
+  for (uint32_t i = 0; i < 100000; i += 97) wrong += gusPeek(16 + i) != bytes[i];
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(gusPeek(16 + 100000), 0) << "nothing beyond the block";
+}
+
+struct CableLog {
+  std::vector<uint8_t> bytes;
+  std::vector<pc::TimeNs> times;
+  static void sink(void* self, pc::MidiPort port, uint8_t byte, pc::TimeNs time_ns) {
+    if (port != pc::MidiPort::Gus) return;
+    static_cast<CableLog*>(self)->bytes.push_back(byte);
+    static_cast<CableLog*>(self)->times.push_back(time_ns);
+  }
+};
+
+TEST_F(GusSoundTest, MidiBytesLeaveTheCardsPortInOrderPacedByItsTransmitInterrupt) {
+  CableLog cable;
+  pc::midiCableAddSink(CableLog::sink, &cable);
+  noteOn(DEVICE_GUS_MIDI, 2, 60, 100);
+  programChange(DEVICE_GUS_MIDI, 2, 19);
+  noteOff(DEVICE_GUS_MIDI, 2, 60, 0);
+  EXPECT_EQ(cable.bytes, (std::vector<uint8_t>{0x92, 60, 100, 0xC2, 19, 0x82, 60, 0}));
+  for (size_t i = 1; i < cable.times.size(); ++i) EXPECT_GE(cable.times[i] - cable.times[i - 1], pc::MIDI_BYTE_TIME_NS);
+
+  // Panic: 2,048 note-offs on each of the card's two devices, three bytes each on the MIDI port.
+  cable = CableLog{};
+  deviceAvailable[DEVICE_GUS_WAVE] = 0;
+  pc::TimeNs start = pc::machineTime();
+  allNotesOff();
+  pc::TimeNs took = pc::machineTime() - start;
+  ASSERT_EQ(cable.bytes.size(), 6144u);
+  for (size_t i = 0; i < 6144; i += 3) {
+    EXPECT_EQ(cable.bytes[i], 0x80 | (i / 3 / 128)) << "byte " << i;
+    EXPECT_EQ(cable.bytes[i + 1], (i / 3) % 128) << "byte " << i;
+  }
+  EXPECT_GT(took, 6143 * pc::MIDI_BYTE_TIME_NS);
+  EXPECT_LT(took, 2.5 * pc::NS_PER_S);
+  pc::midiCableRemoveSink(CableLog::sink, &cable);
+}
+
+TEST_F(GusSoundTest, ShutdownStopsEveryVoiceAndGivesBothVectorsBack) {
+  ASSERT_EQ(loadBoth(), 2);
+  programChange(DEVICE_GUS_WAVE, 0, 1);
+  for (int i = 0; i < 14; ++i) noteOn(DEVICE_GUS_WAVE, 0, static_cast<uint8_t>(50 + i), 100);
+  listen(0.3);
+  EXPECT_EQ(vectorOf(0x0D), Vector{gusInterrupt});
+  EXPECT_EQ(vectorOf(0x73), Vector{gusInterrupt});
+  gusShutdown();
+  auto after = listen(0.5);
+  EXPECT_LT(peak(slice(after, rate(), 0.05, 0.5)), 0.001);
+  for (uint8_t v = 0; v < 32; ++v) EXPECT_EQ(voiceControl(v) & 1, 1) << "voice " << int(v);
+  EXPECT_EQ(vectorOf(0x0D), previousWave);
+  EXPECT_EQ(vectorOf(0x73), previousMidi);
+}
+
+} // namespace
