@@ -4,7 +4,7 @@
 // the training lines, the MIDI fields and the pointer apart), leave a valid 103-byte VANTOR.CFG,
 // no temporary file, and nothing written outside its drive.
 //
-// VANTOR_MONKEY_SECONDS (machine seconds per seed, default 60) and VANTOR_MONKEY_SEEDS (default 3)
+// VANTOR_MONKEY_SECONDS (machine seconds per seed, default 240) and VANTOR_MONKEY_SEEDS (default 3)
 // make a longer run: tools/monkey.sh.
 #include <gtest/gtest.h>
 
@@ -135,7 +135,7 @@ double envNumber(const char* name, double fallback) {
 class MonkeyTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(MonkeyTest, InvariantsHoldUnderRandomInput) {
-  const double seedSeconds = envNumber("VANTOR_MONKEY_SECONDS", 60);
+  const double seedSeconds = envNumber("VANTOR_MONKEY_SECONDS", 240);
   std::mt19937 rng(static_cast<uint32_t>(GetParam()) * 7919u + 17u);
   e2e::TempDrive drive;
   // The program's surroundings: whatever it wrote here or in the home directory would be outside
@@ -147,6 +147,21 @@ TEST_P(MonkeyTest, InvariantsHoldUnderRandomInput) {
   fs::create_directories(outside + "/cwd");
   const std::string shots = drive.root + "/../" + fs::path(outside).filename().string() + "-shots";
   fs::create_directories(shots);
+  // Given back when the test ends, for the tests that run after it in the same process.
+  struct Surroundings {
+    std::string cwd = fs::current_path().string();
+    std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    std::string xdgValue = xdg ? xdg : "";
+    ~Surroundings() {
+      if (chdir(cwd.c_str()) != 0) std::perror("chdir");
+      setenv("HOME", home.c_str(), 1);
+      if (xdg)
+        setenv("XDG_DATA_HOME", xdgValue.c_str(), 1);
+      else
+        unsetenv("XDG_DATA_HOME");
+    }
+  } surroundings;
   ASSERT_EQ(chdir((outside + "/cwd").c_str()), 0);
   setenv("HOME", (outside + "/home").c_str(), 1);
   setenv("XDG_DATA_HOME", (outside + "/home/.local/share").c_str(), 1);
