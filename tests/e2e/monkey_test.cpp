@@ -1,4 +1,4 @@
-// A monkey at the controls: random keys, clicks and right clicks anywhere and the window closed at
+// A monkey at the controls: random keys, clicks, right clicks and drags anywhere and the window closed at
 // a random moment, in virtual time. Each run must end by itself or at the close (no crash, no
 // hang), leave the main screen as it was built whenever the program ends from it (the meters,
 // the training lines, the MIDI fields and the pointer apart), leave a valid 103-byte VANTOR.CFG,
@@ -65,6 +65,11 @@ MonkeyScript makeScript(std::mt19937& rng, double length_s, const std::string& s
     } else if (kind < 85) {
       pointer = {below(640), below(480)};
       out << "click " << pointer.x << " " << pointer.y << (chance(20) ? " right" : "") << "\n";
+    } else if (kind < 93) {
+      const Pointer from{below(640), below(480)};
+      pointer = {below(640), below(480)};
+      out << "drag " << from.x << " " << from.y << " " << pointer.x << " " << pointer.y << (chance(20) ? " right" : "")
+          << "\n";
     } else {
       pointer = {below(640), below(480)};
       out << "move " << pointer.x << " " << pointer.y << "\n";
