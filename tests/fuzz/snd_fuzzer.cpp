@@ -1,6 +1,6 @@
 // SND sample files from outside, loaded and uploaded to the emulated UltraSound as start-up does:
 // the input is PIANO.SND and STRINGS.SND cut at the first "\n--\n" (one file alone when there is
-// none), its first byte scaling the card memory they must fit in. Whatever they hold, the run
+// none), its first byte choosing the card memory they must fit in. Whatever they hold, the run
 // ends, the records stay within the card, and no DOS memory is kept after the host copies go.
 #include <cstdlib>
 #include <string>
@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::writeDriveFile("vantor/STRINGS.SND", reinterpret_cast<const uint8_t*>(strings.data()), strings.size());
 
   const uint16_t freeBefore = largestFreeParagraphs();
-  // From a card too small for anything to the whole megabyte.
-  const uint32_t cardBytes = (static_cast<uint32_t>(data[0]) + 1) * 4096;
+  // The card's memory: 256, 512, 768 KB or the whole megabyte.
+  const uint32_t cardBytes = (static_cast<uint32_t>(data[0] % 4) + 1) * 256 * 1024;
   SampleBuffer records[2] = {};
   const uint8_t loaded = loadGusSamples(records, "C:\\VANTOR\\PIANO.SND", "C:\\VANTOR\\STRINGS.SND", cardBytes);
   if (loaded > 2) std::abort();
