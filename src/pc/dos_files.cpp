@@ -230,6 +230,14 @@ void sayNotSaved(const std::string& dosPath, const char* why) {
   std::fprintf(stderr, "vantor: %s not saved: %s\n", dosPath.c_str(), why);
 }
 
+void sayNotSaved(const char* dosPath, uint16_t dosError) {
+  const char* why = dosError == DOS_ACCESS_DENIED    ? "access denied"
+                    : dosError == DOS_PATH_NOT_FOUND ? "path not found"
+                    : dosError == DOS_DRIVE_NOT_READY ? "drive not ready"
+                                                      : "the drive refused it";
+  sayNotSaved(dosPath, why);
+}
+
 uint16_t closeFile(OpenFile& f, bool keep) {
   uint16_t error = 0;
   if (f.replacing) {
@@ -274,14 +282,17 @@ void dosCreateFile(Registers& r) {
   int handle = freeHandle();
   if (handle < 0) return dosFail(r, DOS_TOO_MANY_OPEN_FILES);
   Located l;
-  if (uint16_t e = locate(r.pointer, true, l)) return dosFail(r, e);
+  if (uint16_t e = locate(r.pointer, true, l)) {
+    sayNotSaved(static_cast<const char*>(r.pointer), e);
+    return dosFail(r, e);
+  }
   if (l.exists && ((l.entry.attributes & (ATTRIBUTE_DIRECTORY | ATTRIBUTE_READ_ONLY)) || l.entry.symlink))
     return dosFail(r, DOS_ACCESS_DENIED);
   OpenFile f;
   f.access = ACCESS_READ_WRITE;
   f.makeReadOnly = (r.cx & ATTRIBUTE_READ_ONLY) != 0;
   if (uint16_t e = startReplacement(l, l.exists ? l.entry.hostName : hostNameForDos(l.name), false, f)) {
-    sayNotSaved(static_cast<const char*>(r.pointer), e == DOS_ACCESS_DENIED ? "access denied" : "path not found");
+    sayNotSaved(static_cast<const char*>(r.pointer), e);
     return dosFail(r, e);
   }
   f.dosPath = static_cast<const char*>(r.pointer);
@@ -307,7 +318,7 @@ void dosOpenFile(Registers& r) {
   } else {
     if ((l.entry.attributes & ATTRIBUTE_READ_ONLY) || l.entry.symlink) return dosFail(r, DOS_ACCESS_DENIED);
     if (uint16_t e = startReplacement(l, l.entry.hostName, true, f)) {
-      sayNotSaved(static_cast<const char*>(r.pointer), e == DOS_ACCESS_DENIED ? "access denied" : "path not found");
+      sayNotSaved(static_cast<const char*>(r.pointer), e);
       return dosFail(r, e);
     }
     f.dosPath = static_cast<const char*>(r.pointer);

@@ -89,7 +89,7 @@ TEST(KillDuringSaves, TheOldOrTheNewFileIsWholeAndTheNextStartLeavesNoTemporary)
   ASSERT_NE(newCrd, oldCrd);
 
   std::mt19937 rng(20261224);
-  int sawOld = 0, sawNew = 0;
+  int sawOld = 0, sawNew = 0, midSave = 0;
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     restore();
@@ -100,14 +100,16 @@ TEST(KillDuringSaves, TheOldOrTheNewFileIsWholeAndTheNextStartLeavesNoTemporary)
     EXPECT_TRUE(cfg == oldCfg || cfg == newCfg) << "killed after " << delay.count() << " us";
     EXPECT_TRUE(crd == oldCrd || crd == newCrd) << "killed after " << delay.count() << " us";
     (crd == newCrd ? sawNew : sawOld)++;
+    // A replacement left behind: the kill struck while a file was being written.
+    if (!temporaries(vantor).empty()) ++midSave;
     if (round % 10 == 9 || round == rounds - 1) {
       ASSERT_EQ(runAndKill(words(start), std::chrono::microseconds(-1)), 0);
       EXPECT_EQ(temporaries(vantor), std::vector<std::string>{}) << "after the next start";
     }
     if (HasFailure()) return;
   }
-  std::printf("%d kills within %lld us: old library kept %d times, new one whole %d times\n", rounds,
-              static_cast<long long>(whole.count()), sawOld, sawNew);
+  std::printf("%d kills within %lld us: old library kept %d times, new one whole %d times, %d during a write\n",
+              rounds, static_cast<long long>(whole.count()), sawOld, sawNew, midSave);
 }
 
 } // namespace
