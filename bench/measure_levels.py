@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """How loud each output device plays the same notes: records one interval exercise (velocity 100)
 on every device the output dialog offers, headless in virtual time, and prints the A-weighted RMS
-of the sounding parts (50 ms blocks above -60 dBFS), the peak and the DC of each recording, and
-for a five-note chord its peak, DC and the RMS of everything below 20 Hz (all in dBFS).
+of the sounding parts (50 ms blocks above -60 dBFS) over both channels, the peak and the DC of
+each recording, and for a five-note chord its peak, DC and the RMS of everything below 20 Hz, and
+the peak of a ten-note chord held in the chord editor (all in dBFS).
 
-A device the dialog greys out (not there in this build) is skipped; FM is measured with each of
-its instruments (program 0 piano, 1 strings). Usage: bench/measure_levels.py [path/to/vantor]
+A device the dialog greys out (not there in this build) is skipped; every other one is measured
+with its piano and its strings (FM and UltraSound wave programs 0 and 1, GM programs 0 and 48).
+Usage: bench/measure_levels.py [path/to/vantor]
 """
 import array
 import math
@@ -18,31 +20,44 @@ import zlib
 
 RATE = 48000
 # The output dialog's boxes, top to bottom, and the programs to try on each.
+# The cards' own instruments take even programs for the piano and odd ones for the strings; the GM
+# synthesizer behind the three MIDI ports has its piano at program 0 and its strings at 48.
+CARD_PROGRAMS = [(0, "piano"), (1, "strings")]
+GM_PROGRAMS = [(0, "piano"), (48, "strings")]
 DEVICES = [
-    ("speaker", 0, [0]),
-    ("MPU-401 MIDI", 1, [0]),
-    ("SB MIDI", 2, [0]),
-    ("GUS MIDI", 3, [0]),
-    ("FM", 4, [0, 1]),
-    ("GUS wave", 5, [0]),
+    ("speaker", 0, [(0, "")]),
+    ("MPU-401 MIDI", 1, GM_PROGRAMS),
+    ("SB MIDI", 2, GM_PROGRAMS),
+    ("GUS MIDI", 3, GM_PROGRAMS),
+    ("FM", 4, CARD_PROGRAMS),
+    ("GUS wave", 5, CARD_PROGRAMS),
 ]
-PROGRAM_NAMES = {0: "piano", 1: "strings"}
 
 
-# A library of one five-note chord (a dominant ninth), for the loudest thing an exercise plays.
-def five_note_library():
+# A library of one chord, for the loudest things the program plays: a dominant ninth of five notes
+# for chord training, and for the chord editor's Play, which holds a chord until Stop, the same
+# chord doubled an octave up to all ten notes a chord may have.
+def chord_library(offsets):
     name = b"Levels".ljust(20, b"\0")
-    record = b"9".ljust(10, b"\0") + bytes([5]) + bytes([0, 4, 7, 10, 14]).ljust(10, b"\0")
+    record = b"9".ljust(10, b"\0") + bytes([len(offsets)]) + bytes(offsets).ljust(10, b"\0")
     return b"\x0D\x45\x54\x0E" + name + bytes([1]) + record
 
 
-def script(box, program, chords=False):
+FIVE_NOTES = [0, 4, 7, 10, 14]
+TEN_NOTES = FIVE_NOTES + [12, 16, 19, 22, 26]
+
+
+def script(box, program, exercise):
+    """Chooses the device and program on the main screen, then plays `exercise`: "notes" (one
+    interval exercise), "chord" (one chord exercise) or "editor" (the editor's Play held 3 s)."""
     lines = ["wait 2s", "key o", "wait 300ms", f"click 229 {167 + 20 * box}", "wait 200ms", "click 308 305",
              "wait 300ms"]
     if program:
         lines += ["click 362 65", "wait 200ms", "key Backspace", "key Backspace", "key Backspace",
                   f"type {program}", "key Enter", "wait 300ms"]
-    if chords:
+    if exercise == "editor":
+        lines += ["key e", "wait 500ms", "key p", "wait 3s", "key p", "wait 1s", "key Esc", "wait 300ms", "quit"]
+    elif exercise == "chord":
         lines += ["key c", "wait 300ms", "key Enter", "wait 500ms", "click 320 200 right", "move 600 470",
                   "wait 5s", "quit"]
     else:
@@ -157,30 +172,36 @@ def a_weighting(x):
 
 
 def measure(path):
+    """Both channels count: their powers add (a soundfont's stereo samples may be far out of
+    phase, which the ear does not hear as a cancellation); peak, DC and <20 Hz of the worse one."""
     with wave.open(path) as w:
         data = array.array("h", w.readframes(w.getnframes()))
-    left = [v / 32768.0 for v in data[::2]]
-    peak = max((abs(v) for v in left), default=0.0)
-    dc = sum(left) / len(left) if left else 0.0
-    weighted = a_weighting(left)
+    channels = [[v / 32768.0 for v in data[c::2]] for c in (0, 1)]
+    frames = len(channels[0])
+    peak = max((abs(v) for x in channels for v in x), default=0.0)
+    dc = max(abs(sum(x)) / frames for x in channels) if frames else 0.0
+    weighted = [a_weighting(x) for x in channels]
     block = RATE // 20
     energy, blocks = 0.0, 0
-    for i in range(0, len(left) - block, block):
-        raw = sum(v * v for v in left[i:i + block]) / block
+    for i in range(0, frames - block, block):
+        raw = sum(v * v for x in channels for v in x[i:i + block]) / (2 * block)
         if raw > 1e-6:  # -60 dBFS
-            energy += sum(v * v for v in weighted[i:i + block]) / block
+            energy += sum(v * v for y in weighted for v in y[i:i + block]) / (2 * block)
             blocks += 1
     if blocks == 0:
         return None
     # What lies below 20 Hz (DC and any wobble): two one-pole low-passes at 20 Hz, then the RMS.
     pole = math.exp(-2 * math.pi * 20 / RATE)
-    y1 = y2 = low = 0.0
-    for v in left:
-        y1 = (1 - pole) * v + pole * y1
-        y2 = (1 - pole) * y1 + pole * y2
-        low += y2 * y2
+    low = 0.0
+    for x in channels:
+        y1 = y2 = power = 0.0
+        for v in x:
+            y1 = (1 - pole) * v + pole * y1
+            y2 = (1 - pole) * y1 + pole * y2
+            power += y2 * y2
+        low = max(low, power / frames)
     db = lambda v: 20 * math.log10(max(v, 1e-12))
-    return db(math.sqrt(energy / blocks)), db(peak), db(abs(dc)), db(math.sqrt(low / len(left)))
+    return db(math.sqrt(energy / blocks)), db(peak), db(dc), db(math.sqrt(low))
 
 
 def main():
@@ -188,32 +209,33 @@ def main():
     with tempfile.TemporaryDirectory() as root:
         os.mkdir(os.path.join(root, "drive"))
         available = available_boxes(exe, root)
-    print(f"{'device':<24} {'dB(A) RMS':>10} {'peak dBFS':>10} {'DC dBFS':>9} {'chord peak':>11} {'chord DC':>9} {'<20 Hz':>7}")
+    print(f"{'device':<24} {'dB(A) RMS':>10} {'peak dBFS':>10} {'DC dBFS':>9} {'chord peak':>11} {'chord DC':>9} {'<20 Hz':>7} {'10 held pk':>11}")
     for name, box, programs in DEVICES:
         if box not in available:
             print(f"{name:<24} (not available in this build)")
             continue
-        for program in programs:
-            label = name + (f" {PROGRAM_NAMES.get(program, program)}" if len(programs) > 1 else "")
-            results = []
-            for chords in (False, True):
-                results.append(record(exe, script(box, program, chords)))
-            notes, chord = results
+        for program, instrument in programs:
+            label = f"{name} {instrument}".strip()
+            notes = record(exe, script(box, program, "notes"), FIVE_NOTES)
+            chord = record(exe, script(box, program, "chord"), FIVE_NOTES)
+            held = record(exe, script(box, program, "editor"), TEN_NOTES)
             if notes is None:
                 print(f"{label:<24} (silent)")
                 continue
             line = f"{label:<24} {notes[0]:10.1f} {notes[1]:10.1f} {notes[2]:9.1f}"
             if chord is not None:
                 line += f" {chord[1]:11.1f} {chord[2]:9.1f} {chord[3]:7.1f}"
+            if held is not None:
+                line += f" {held[1]:11.1f}"
             print(line)
 
 
-def record(exe, text):
-    """Runs one script on a fresh drive holding the five-note library; the recording's figures."""
+def record(exe, text, offsets):
+    """Runs one script on a fresh drive holding a library of the one chord; the recording's figures."""
     with tempfile.TemporaryDirectory() as root:
         os.makedirs(os.path.join(root, "drive", "VANTOR"))
         with open(os.path.join(root, "drive", "VANTOR", "STANDARD.CRD"), "wb") as f:
-            f.write(five_note_library())
+            f.write(chord_library(offsets))
         with open(os.path.join(root, "script.txt"), "w") as f:
             f.write(text)
         wav = os.path.join(root, "sound.wav")

@@ -10,8 +10,11 @@
 #include <unistd.h>
 
 #include "chords/chord_library.h"
+#include "pc/gus_voice.h"
+#include "pc/memory.h"
 #include "shell/data_file.h"
 #include "sound/fm_driver.h"
+#include "sound/gus_samples.h"
 
 namespace fs = std::filesystem;
 
@@ -54,6 +57,17 @@ std::vector<std::string> builtNames(const fs::path& source) {
   return names;
 }
 
+// The most bytes start-up can take of an SND file: the sample's room in card memory (the piano's
+// below the strings, the strings' above them on the emulated card), and the largest DOS block a
+// PC of the most conventional memory has left beside VANTOR.DAT, which start-up reads first.
+uint32_t sndRoomBytes(const std::string& name) {
+  const uint32_t freeParagraphs = 640 * 64 - pc::FIRST_FREE_SEGMENT - (DATA_BLOCK_SIZE / 16 + 1);
+  const uint32_t dosBlockBytes = freeParagraphs * 16 - 1; // dosAllocate takes size / 16 + 1 paragraphs
+  const uint32_t cardRoom =
+      name == "PIANO.SND" ? STRINGS_CARD_ADDRESS - PIANO_CARD_ADDRESS : pc::GUS_MEMORY_BYTES - STRINGS_CARD_ADDRESS;
+  return std::min(cardRoom, dosBlockBytes);
+}
+
 // The rules the program's readers apply; a kind of file without a reader here is taken as usable.
 bool programCanUse(const fs::path& path) {
   std::error_code ec;
@@ -64,6 +78,8 @@ bool programCanUse(const fs::path& path) {
   std::string ext = upper(path.extension().string());
   if (ext == ".DAT") return bytes.size() == DATA_BLOCK_SIZE;
   if (ext == ".SBI") return bytes.size() == SBI_SIZE;
+  // Raw samples with no header: start-up skips an empty one and one longer than its room.
+  if (ext == ".SND") return !bytes.empty() && bytes.size() <= sndRoomBytes(upper(path.filename().string()));
   if (ext == ".CRD") {
     // readLibraryFile: the first signature byte, and a chord count of 1..MAX_CHORDS (zero when
     // the file ends before it).

@@ -36,10 +36,11 @@ constexpr const char* TIMGM6MB = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 constexpr uintmax_t DYNAMIC_LOADING_FROM_BYTES = 32u << 20;
 // GM asks for 24 voices; 64 leave room for release tails and keep the worst render cost bounded.
 constexpr int POLYPHONY = 64;
-// FluidSynth's output level (its default is 0.2): TimGM6mb's piano is quiet beside the FM piano
-// and its strings loud, and at this level a four-note strings chord at velocity 100 still peaks
-// below -2 dB of full scale while the piano comes as near the other devices as that allows.
-constexpr double SYNTH_GAIN = 0.3;
+// FluidSynth's output level (its default is 0.2), one for every soundfont: TimGM6mb's strings at
+// velocity 100 sound as loud as the other devices (about -31.5 dB(A)) and a ten-note chord of them
+// peaks below -1 dB of full scale; its piano is some 19 dB quieter than its strings, which no
+// gain can mend without clipping the strings.
+constexpr double SYNTH_GAIN = 0.15;
 // FluidSynth's sample rate range.
 constexpr uint32_t MAX_RATE_HZ = 96000;
 // Output this far below one 16-bit step counts as nothing; the reverb's tail sinks below it and

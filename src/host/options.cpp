@@ -1,5 +1,6 @@
 #include "host/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace host {
 
@@ -208,6 +211,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
         uint16_t port = 0;
         if (value != "none" && !parseHexPort(value, port)) return bad("a hex port or none");
         (name == "--gus" ? m.gusPort : name == "--sb" ? m.sbPort : m.mpuPort) = port;
+        o.portOptions.push_back(name);
       } else if (name == "--opl") {
         if (value != "none") return bad("none");
         m.opl = false;
@@ -283,7 +287,59 @@ std::string whyNotCreatable(const std::string& path) {
   return access(dir.c_str(), W_OK | X_OK) == 0 ? "" : std::strerror(errno);
 }
 
+// A card on the bus: the port ranges it answers at, and the option that moves it (none for the
+// OPL2, which sits at 388h on every PC).
+struct CardPorts {
+  const char* name;
+  const char* option;
+  uint32_t base;
+  std::vector<std::pair<uint32_t, uint32_t>> ranges; // first and last port
+};
+
+std::vector<CardPorts> cardsOnTheBus(const pc::MachineConfig& m) {
+  std::vector<CardPorts> cards;
+  if (m.gusPort)
+    cards.push_back(
+        {"UltraSound", "--gus", m.gusPort, {{m.gusPort, m.gusPort + 0xFu}, {m.gusPort + 0x100u, m.gusPort + 0x107u}}});
+  if (m.sbPort) cards.push_back({"Sound Blaster", "--sb", m.sbPort, {{m.sbPort, m.sbPort + 0xFu}}});
+  if (m.mpuPort) cards.push_back({"MPU-401", "--mpu", m.mpuPort, {{m.mpuPort, m.mpuPort + 1u}}});
+  if (m.opl) cards.push_back({"OPL2", nullptr, 0x388, {{0x388, 0x389}}});
+  return cards;
+}
+
+bool overlap(const CardPorts& a, const CardPorts& b) {
+  for (const auto& [aFirst, aLast] : a.ranges)
+    for (const auto& [bFirst, bLast] : b.ranges)
+      if (aFirst <= bLast && bFirst <= aLast) return true;
+  return false;
+}
+
 } // namespace
+
+bool checkCardPorts(const Options& o, std::string& error) {
+  const std::vector<CardPorts> cards = cardsOnTheBus(o.machine);
+  auto given = [&](const CardPorts& card) {
+    return card.option && std::find(o.portOptions.begin(), o.portOptions.end(), card.option) != o.portOptions.end();
+  };
+  for (size_t i = 0; i < cards.size(); ++i) {
+    for (size_t j = i + 1; j < cards.size(); ++j) {
+      if (!overlap(cards[i], cards[j])) continue;
+      // The line starts from the option the user gave: the later card of the two when both were.
+      const CardPorts& moved = given(cards[j]) ? cards[j] : cards[i];
+      const CardPorts& other = &moved == &cards[j] ? cards[i] : cards[j];
+      char text[200];
+      if (other.option)
+        std::snprintf(text, sizeof text, "%s %X overlaps the %s at %Xh; move one with %s PORT or %s none", moved.option,
+                      moved.base, other.name, other.base, other.option, other.option);
+      else
+        std::snprintf(text, sizeof text, "%s %X overlaps the %s at %Xh; move it with %s PORT or use --opl none",
+                      moved.option, moved.base, other.name, other.base, moved.option);
+      error = text;
+      return false;
+    }
+  }
+  return true;
+}
 
 bool checkOptionPaths(const Options& o, std::string& error) {
   namespace fs = std::filesystem;

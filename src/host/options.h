@@ -16,6 +16,7 @@ struct Options {
   pc::MachineConfig machine;
   bool install = false;
   bool driveCGiven = false;
+  std::vector<std::string> portOptions; // the card options given, "--sb", "--gus" ..., in order
   std::string scriptPath;
   double timeout_s = 0; // 0: none
   int scale = 0; // 0: the largest that fits the display
@@ -35,6 +36,10 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error);
 // The file system's side of the options, before the machine starts: every --drive directory
 // exists and is one, and the --record and --midi-log files can be created. False with one line.
 bool checkOptionPaths(const Options& options, std::string& error);
+
+// The cards' ports, before the machine starts: no two cards answer at the same port. False with one
+// line naming both and how to move one.
+bool checkCardPorts(const Options& options, std::string& error);
 
 const char* usageText();
 

@@ -96,6 +96,7 @@ int runHost(int argc, char** argv) {
   pc::MachineConfig& m = options.machine;
   if (!checkOptionPaths(options, error)) return fail(error);
   if (options.stats) return runStatsCommand(options, options.driveCGiven ? m.drives['C'] : defaultDriveC());
+  if (!checkCardPorts(options, error)) return fail(error);
   if (!options.driveCGiven) m.drives['C'] = defaultDriveC();
   if ((!options.driveCGiven || options.install) && !installDataFiles(m.drives['C'], options.install, error))
     return fail(error);

@@ -12,9 +12,10 @@ namespace {
 constexpr uint32_t MEMORY_MASK = GUS_MEMORY_BYTES - 1;
 constexpr int FRACTION_BITS = 9;
 constexpr uint32_t FRACTION_MASK = (1u << FRACTION_BITS) - 1;
-// One voice with full-scale data at full volume, panned to one side, reaches half of full scale,
-// leaving headroom for the voices summed with it.
-constexpr float OUTPUT_SCALE = 0.5f;
+// The card's line output: its piano and strings at velocity 100 sound as loud as the other devices'
+// notes (about -31.5 dB(A), bench/measure_levels.py), and fourteen voices struck together still
+// peak below -1 dB of full scale.
+constexpr float OUTPUT_SCALE = 0.77f;
 
 // Quirk: 16-bit voices address in samples, and the chip turns a sample address into a byte
 // address within the 256 KiB bank that bits 19..18 choose (the SDK's convert_to_16).

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "pc/bios_irq2.h"
 #include "pc/bios_keyboard.h"
 #include "pc/bios_timer.h"
 #include "pc/cpu.h"
@@ -72,6 +73,7 @@ void buildMachine(const MachineConfig& config) {
   if (config.sbPort) sbDspInit(config.sbPort);
   if (config.mpuPort) mpu401Init(config.mpuPort);
   biosTimerInit();
+  biosIrq2Init(); // after the timer's default vectors, which it replaces on 71h
   keyboardInit();
   mouseDriverInit();
   vgaInit();

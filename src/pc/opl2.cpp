@@ -28,9 +28,9 @@ constexpr TimeNs TIMER2_UNIT_NS = 320 * NS_PER_US;
 constexpr uint8_t STATUS_FIXED_BITS = 0x06;
 constexpr size_t FIFO_CAPACITY = 2048;
 constexpr int QUIET_CHECK_SAMPLES = 64;
-// The card's output stage: 4.2 dB above the chip's own full scale brings a note at velocity 100
-// to the level of the other devices, with a five-note chord still below -1 dBFS.
-constexpr float SAMPLE_SCALE = 1.62f / 32768.0f;
+// The card's output stage: 0.8 dB above the chip's own full scale brings a note at velocity 100
+// to the level of the other devices (about -31.5 dB(A)), with nine notes held still below -1 dBFS.
+constexpr float SAMPLE_SCALE = 1.1f / 32768.0f;
 
 struct Opl2Timer {
   TimeNs unit_ns = 0;

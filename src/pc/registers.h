@@ -18,6 +18,7 @@ enum class BuiltinRoutine : uint8_t {
   DosCriticalError, // 24h: the default answer, "fail"
   MouseDriver,      // 33h
   IgnoreInterrupt,  // an unused hardware line: end of interrupt and nothing else
+  BiosIrq9,         // 71h: the AT's line 9 passed on to vector 0Ah, where the PC had IRQ 2
 };
 
 struct Vector {

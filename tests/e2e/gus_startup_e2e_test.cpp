@@ -1,9 +1,12 @@
 // The UltraSound at start-up as a user meets it: its detection line, the port it is used at, the
-// devices it makes available, and the bank and program start-up sends its MIDI port.
+// devices it makes available, the bank and program start-up sends its MIDI port, and its wave-table
+// synthesizer sounding on the interrupt lines ULTRASND names.
 #include <gtest/gtest.h>
 
 #include "e2e/midi_log_reader.h"
 #include "e2e/run_vantor.h"
+#include "e2e/session.h"
+#include "sound/audio_measure.h"
 
 namespace {
 
@@ -49,6 +52,28 @@ TEST(GusStartupE2e, TheCardIsFoundWhereItAnswersAndServesDevicesThreeAndFive) {
     const std::vector<int> startBytes = {0xB0, 0, 0, 0xB0, 32, 0, 0xC0, 0};
     EXPECT_EQ(e2e::bytesOf(e2e::readMidiLog(drive.root + "/midi.log"), "gus"),
               c.available ? startBytes : std::vector<int>{});
+  }
+}
+
+// The chord editor's Play on device 5: the samples reach the card only when its DMA-end interrupt
+// arrives, so a line whose interrupt is lost plays nothing. IRQ 2 is the AT's line 9, which the
+// BIOS passes on to vector 0Ah.
+TEST(GusStartupE2e, TheWaveSynthSoundsOnTheInterruptLineUltrasndNames) {
+  double irq5Level = 0;
+  for (const char* settings : {"ULTRASND=240,1,1,5,11", "ULTRASND=240,1,1,2,11"}) {
+    SCOPED_TRACE(settings);
+    e2e::Session s;
+    s.run("wait 1s\nquit\n");
+    std::string cfg = e2e::readFile(s.drive.vantorDir() + "/VANTOR.CFG");
+    ASSERT_FALSE(cfg.empty());
+    cfg[0] = 5; // the device in use
+    e2e::writeFile(s.drive.vantorDir() + "/VANTOR.CFG", cfg);
+    s.run("wait 1s\nkey e\nwait 500ms\nkey p\nwait 1500ms\nquit\n", {"--env", settings});
+    ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+    ASSERT_FALSE(e2e::soundingSegments(s.wav).empty()) << "silence";
+    const double level = testing_sound::rms(s.wav.mono);
+    if (irq5Level == 0) irq5Level = level;
+    EXPECT_NEAR(level / irq5Level, 1.0, 0.01) << "the same chord as on IRQ 5";
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <sstream>
+#include <utility>
 
 #include "graphics/palette.h"
 #include "sound/audio_measure.h"
@@ -26,6 +27,7 @@ Recording readWav(const std::string& path) {
       std::vector<int16_t> samples(std::min<size_t>(size, b.size() - at - 8) / 2);
       std::memcpy(samples.data(), b.data() + at + 8, samples.size() * 2);
       rec.mono = testing_sound::toMono(samples);
+      rec.stereo = std::move(samples);
       break;
     }
     at += 8 + size + (size & 1);

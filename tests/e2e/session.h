@@ -14,6 +14,7 @@ namespace e2e {
 struct Recording {
   double rate = 0;
   std::vector<double> mono;
+  std::vector<int16_t> stereo; // the frames as written, left and right
 };
 
 Recording readWav(const std::string& path);

@@ -155,27 +155,40 @@ TEST(HostDataFiles, DamagedShippedFilesAreNamedAndInstallRestoresOnlyThem) {
   std::string crd = e2e::readFile(dir + "/STANDARD.CRD");
   std::string dat = e2e::readFile(dir + "/VANTOR.DAT");
   // The program's readers refuse: a VANTOR.DAT cut short, a CRD with another first byte, an SBI
-  // of the wrong size. A CRD the user changed (a chord less, another name) is one it can use.
+  // of the wrong size, an SND that is empty or longer than its room in card memory or in DOS
+  // memory. A CRD the user changed (a chord less, another name) and a shorter SND are ones it can use.
   std::string userCrd = crd;
   userCrd[4] = 'M';
   userCrd[24] = static_cast<char>(userCrd[24] - 1);
+  const std::string userStrings = e2e::readFile(dir + "/STRINGS.SND").substr(0, 90000);
   e2e::writeFile(dir + "/VANTOR.DAT", dat.substr(0, 5000));
   e2e::writeFile(dir + "/PIANO.SBI", "SBI\x1a short");
   e2e::writeFile(dir + "/STRINGS.SBI", e2e::readFile(dir + "/STRINGS.SBI") + "x");
   e2e::writeFile(dir + "/MY.CRD", "not a chord library"); // the user's own: not ours to replace
   struct Step {
     const char* what;
-    std::string standardCrd;
+    const char* file;
+    std::string content;
     const char* damaged;
   };
+  const char* const othersAndCrd = "PIANO.SBI, STANDARD.CRD, STRINGS.SBI, VANTOR.DAT";
+  const char* const others = "PIANO.SBI, STRINGS.SBI, VANTOR.DAT";
+  const char* const othersAndPiano = "PIANO.SBI, PIANO.SND, STRINGS.SBI, VANTOR.DAT";
   const Step steps[] = {
-      {"the CRD with another first byte", "\x0C" + crd.substr(1), "PIANO.SBI, STANDARD.CRD, STRINGS.SBI, VANTOR.DAT"},
-      {"the CRD with no chords", crd.substr(0, 24) + '\0' + crd.substr(25), "PIANO.SBI, STANDARD.CRD, STRINGS.SBI, VANTOR.DAT"},
-      {"the CRD cut inside its header", crd.substr(0, 10), "PIANO.SBI, STANDARD.CRD, STRINGS.SBI, VANTOR.DAT"},
-      {"a CRD the user changed", userCrd, "PIANO.SBI, STRINGS.SBI, VANTOR.DAT"},
+      {"the CRD with another first byte", "STANDARD.CRD", "\x0C" + crd.substr(1), othersAndCrd},
+      {"the CRD with no chords", "STANDARD.CRD", crd.substr(0, 24) + '\0' + crd.substr(25), othersAndCrd},
+      {"the CRD cut inside its header", "STANDARD.CRD", crd.substr(0, 10), othersAndCrd},
+      {"a CRD the user changed", "STANDARD.CRD", userCrd, others},
+      {"an empty piano sample", "PIANO.SND", "", othersAndPiano},
+      {"a piano sample that fills its card memory below the strings", "PIANO.SND", std::string(129984, '\x11'), others},
+      {"a strings sample longer than the largest DOS block", "STRINGS.SND", std::string(583024, '\x22'),
+       "PIANO.SBI, STRINGS.SBI, STRINGS.SND, VANTOR.DAT"},
+      {"a strings sample that fills the largest DOS block", "STRINGS.SND", std::string(583023, '\x22'), others},
+      {"a strings sample the user cut shorter", "STRINGS.SND", userStrings, others},
+      {"a piano sample a byte longer than its card memory", "PIANO.SND", std::string(129985, '\x11'), othersAndPiano},
   };
   for (const Step& s : steps) {
-    e2e::writeFile(dir + "/STANDARD.CRD", s.standardCrd);
+    e2e::writeFile(dir + "/" + s.file, s.content);
     host::DataFileCheck check = host::checkDataFiles(drive.root);
     EXPECT_TRUE(check.missing.empty()) << s.what;
     EXPECT_EQ(host::joinNames(check.damaged), s.damaged) << s.what;
@@ -184,7 +197,7 @@ TEST(HostDataFiles, DamagedShippedFilesAreNamedAndInstallRestoresOnlyThem) {
   std::vector<std::string> words = drive.baseWords();
   words.insert(words.end(), {"--script", drive.root + "/quit.txt"});
   e2e::RunResult r = e2e::runVantor(words);
-  EXPECT_NE(r.err.find("holds PIANO.SBI, STRINGS.SBI, VANTOR.DAT that the program cannot use; --install restores them"),
+  EXPECT_NE(r.err.find("holds PIANO.SBI, PIANO.SND, STRINGS.SBI, VANTOR.DAT that the program cannot use; --install restores them"),
             std::string::npos)
       << r.err;
 
@@ -192,9 +205,10 @@ TEST(HostDataFiles, DamagedShippedFilesAreNamedAndInstallRestoresOnlyThem) {
   r = e2e::runVantor(words);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  for (const char* name : {"VANTOR.DAT", "PIANO.SBI", "STRINGS.SBI"})
+  for (const char* name : {"VANTOR.DAT", "PIANO.SBI", "STRINGS.SBI", "PIANO.SND"})
     EXPECT_EQ(e2e::readFile(dir + "/" + name), e2e::readFile(e2e::dataDirectory() + "/" + name)) << name;
   EXPECT_EQ(e2e::readFile(dir + "/STANDARD.CRD"), userCrd) << "a file the program can use is never replaced";
+  EXPECT_EQ(e2e::readFile(dir + "/STRINGS.SND"), userStrings) << "a file the program can use is never replaced";
   EXPECT_EQ(e2e::readFile(dir + "/MY.CRD"), "not a chord library");
 }
 

@@ -2,12 +2,14 @@
 // program starting on its own data files.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "e2e/run_vantor.h"
+#include "host/options.h"
 #include "host/virtual_display.h"
 
 namespace {
@@ -25,7 +27,7 @@ TEST(Install, LaysOutTheDesktopFilesAndTheInstalledProgramStartsOnItsOwnData) {
   const std::string id = "org.vantor.Vantor";
   std::vector<std::string> expected = {
       "bin/vantor", "share/vantor/VANTOR.DAT", "share/vantor/STANDARD.CRD", "share/vantor/PIANO.SBI",
-      "share/vantor/STRINGS.SBI", "share/applications/" + id + ".desktop", "share/metainfo/" + id + ".metainfo.xml",
+      "share/vantor/STRINGS.SBI", "share/vantor/PIANO.SND", "share/vantor/STRINGS.SND", "share/applications/" + id + ".desktop", "share/metainfo/" + id + ".metainfo.xml",
       "share/man/man6/vantor.6"};
   for (int size : {32, 48, 64, 128, 256}) {
     std::string n = std::to_string(size);
@@ -39,6 +41,17 @@ TEST(Install, LaysOutTheDesktopFilesAndTheInstalledProgramStartsOnItsOwnData) {
   }
   if (haveCommand("desktop-file-validate")) {
     EXPECT_EQ(run("desktop-file-validate " + p + "/share/applications/" + id + ".desktop"), 0);
+  }
+  // The manual page describes every option --help lists, each dash escaped as roff writes it.
+  const std::string manual = e2e::readFile(p + "/share/man/man6/vantor.6");
+  const std::string usage = host::usageText();
+  for (size_t at = usage.find("--"); at != std::string::npos; at = usage.find("--", at)) {
+    std::string option = "--", roff = "\\-\\-";
+    for (at += 2; at < usage.size() && (std::islower(static_cast<unsigned char>(usage[at])) || usage[at] == '-'); ++at) {
+      option += usage[at];
+      roff += usage[at] == '-' ? std::string("\\-") : std::string(1, usage[at]);
+    }
+    EXPECT_NE(manual.find(roff), std::string::npos) << option << " is not in the manual page";
   }
 
   // The installed program finds its data in share/vantor: a chord library changed there is the

@@ -3,6 +3,7 @@
 #pragma once
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +13,13 @@ namespace testing_sound {
 inline std::vector<double> toMono(const std::vector<int16_t>& stereo) {
   std::vector<double> out(stereo.size() / 2);
   for (size_t i = 0; i < out.size(); ++i) out[i] = (stereo[2 * i] + stereo[2 * i + 1]) / 65536.0;
+  return out;
+}
+
+// One channel (0 left, 1 right), in units of full scale.
+inline std::vector<double> channel(const std::vector<int16_t>& stereo, int which) {
+  std::vector<double> out(stereo.size() / 2);
+  for (size_t i = 0; i < out.size(); ++i) out[i] = stereo[2 * i + which] / 32768.0;
   return out;
 }
 
@@ -68,6 +76,66 @@ inline double componentAmplitude(const std::vector<double>& windowed, double rat
     }
   }
   return 2 * std::hypot(re, im) / (0.5 * windowed.size());
+}
+
+// One biquad section, b0..b2 over 1, a1, a2.
+inline std::vector<double> biquad(const std::vector<double>& x, const double (&b)[3], const double (&a)[2]) {
+  std::vector<double> y(x.size());
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    y[i] = b[0] * x[i] + b[1] * x1 + b[2] * x2 - a[0] * y1 - a[1] * y2;
+    x2 = x1, x1 = x[i], y2 = y1, y1 = y[i];
+  }
+  return y;
+}
+
+// IEC 61672 A-weighting as three bilinear-transformed sections (the poles at 20.6 Hz twice,
+// 107.7 and 737.9 Hz, 12.2 kHz twice), normalised to 0 dB at 1 kHz.
+inline std::vector<double> aWeighted(const std::vector<double>& x, double rate) {
+  const double k = 2 * rate;
+  auto warp = [&](double f) { return k * std::tan(M_PI * f / rate); };
+  struct Section {
+    double b[3], a[2];
+  };
+  auto highpass = [&](double fa, double fb) { // poles at fa and fb, two zeros at 0
+    double wa = warp(fa), wb = warp(fb), d = (k + wa) * (k + wb);
+    return Section{{k * k / d, -2 * k * k / d, k * k / d},
+                   {((wa - k) * (k + wb) + (k + wa) * (wb - k)) / d, (wa - k) * (wb - k) / d}};
+  };
+  auto lowpass = [&](double f) { // a double pole at f
+    double w = warp(f), d = (k + w) * (k + w);
+    return Section{{w * w / d, 2 * w * w / d, w * w / d}, {2 * (w - k) * (k + w) / d, (k - w) * (k - w) / d}};
+  };
+  const Section sections[3] = {highpass(20.598997, 20.598997), highpass(107.65265, 737.86223), lowpass(12194.217)};
+  // The cascade's gain at 1 kHz, from its response on the unit circle.
+  const double phase = 2 * M_PI * 1000 / rate;
+  const std::complex<double> z1 = std::polar(1.0, -phase), z2 = z1 * z1;
+  double gain = 1;
+  for (const Section& s : sections)
+    gain *= std::abs((s.b[0] + s.b[1] * z1 + s.b[2] * z2) / (1.0 + s.a[0] * z1 + s.a[1] * z2));
+  std::vector<double> y = x;
+  for (const Section& s : sections) y = biquad(y, s.b, s.a);
+  for (double& v : y) v /= gain;
+  return y;
+}
+
+// How loud a stereo recording sounds: the A-weighted RMS of both channels, in dB of full scale,
+// over its 50 ms blocks that sound at all (above -60 dBFS before weighting), so pauses between
+// notes do not count. The channels' powers add, not their samples: a soundfont's stereo samples
+// may be far out of phase, and the ear does not hear them cancel.
+inline double soundingLevelDbA(const std::vector<int16_t>& stereo, double rate) {
+  const std::vector<double> x[2] = {channel(stereo, 0), channel(stereo, 1)};
+  const std::vector<double> weighted[2] = {aWeighted(x[0], rate), aWeighted(x[1], rate)};
+  const size_t block = static_cast<size_t>(rate / 20);
+  double energy = 0;
+  int blocks = 0;
+  for (size_t at = 0; at + block < x[0].size(); at += block) {
+    double raw = 0, a = 0;
+    for (int c = 0; c < 2; ++c)
+      for (size_t i = at; i < at + block; ++i) raw += x[c][i] * x[c][i], a += weighted[c][i] * weighted[c][i];
+    if (raw / (2 * block) > 1e-6) energy += a / (2 * block), ++blocks;
+  }
+  return blocks == 0 ? -INFINITY : 10 * std::log10(energy / blocks);
 }
 
 struct Tone {

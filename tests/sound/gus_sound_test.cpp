@@ -1,6 +1,7 @@
 // The UltraSound's program half on the emulated card: the built samples uploaded as start-up does,
 // the wave-table synthesizer judged by what it sounds like, the MIDI port by what leaves its cable,
 // the upload by what lies in card memory, and shutdown by what it gives back.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -163,6 +164,23 @@ TEST_F(GusSoundTest, TheFifteenthOverlappingNoteTakesVoiceZeroAndCutsItsNote) {
   allNotesOff();
 }
 
+// The most the card is asked for: fourteen voices struck together at velocity 100 and a fifteenth
+// taking voice 0, on either instrument; minor thirds from note 36 are the loudest such stack found.
+TEST_F(GusSoundTest, FifteenOverlappingNotesPeakBelowOneDbUnderFullScale) {
+  ASSERT_EQ(loadBoth(), 2);
+  for (uint8_t program : {0, 1}) {
+    programChange(DEVICE_GUS_WAVE, 0, program);
+    for (int i = 0; i < 15; ++i) noteOn(DEVICE_GUS_WAVE, 0, static_cast<uint8_t>(36 + 3 * i), 100);
+    delayMilliseconds(1500);
+    const std::vector<int16_t> stereo = pc::mixerTakeCaptured();
+    const double loudest = std::max(peak(channel(stereo, 0)), peak(channel(stereo, 1)));
+    EXPECT_GT(loudest, 0.1) << "program " << int(program);
+    EXPECT_LT(loudest, std::pow(10.0, -1.0 / 20)) << "program " << int(program);
+    allNotesOff();
+    listen(1.0);
+  }
+}
+
 TEST_F(GusSoundTest, ANoteOffRampsDownAndTheRampInterruptStopsTheVoice) {
   ASSERT_EQ(loadBoth(), 2);
   programChange(DEVICE_GUS_WAVE, 3, 1);
@@ -175,6 +193,25 @@ TEST_F(GusSoundTest, ANoteOffRampsDownAndTheRampInterruptStopsTheVoice) {
   EXPECT_GT(rms(slice(released, rate(), 0.0, 0.02)), 0.1 * rms(slice(held, rate(), 0.5, 1.0))) << "a ramp, no cut";
   EXPECT_LT(peak(slice(released, rate(), 0.7, 1.0)), 0.001);
   EXPECT_EQ(voiceControl(voice) & 1, 1) << "stopped, not left running at the floor volume";
+}
+
+// An AT wires the bus's IRQ2 pin to the slave's line 9, and its BIOS passes line 9 on to vector
+// 0Ah: a card set to IRQ 2 gets its DMA ends (the samples upload) and its ramp ends (the voice stops).
+TEST_F(GusSoundTest, OnIrqTwoTheSamplesUploadAndANoteSoundsAndStops) {
+  gusShutdown();
+  ultrasnd.waveIrq = 2;
+  ASSERT_TRUE(gusInit(16));
+  registerGusDrivers();
+  ASSERT_EQ(loadBoth(), 2);
+  EXPECT_EQ(vectorOf(0x0A), Vector{gusInterrupt});
+  programChange(DEVICE_GUS_WAVE, 0, 1);
+  noteOn(DEVICE_GUS_WAVE, 0, 69, 100);
+  auto held = listen(1.0);
+  uint8_t voice = waveVoiceOf[0][69];
+  noteOff(DEVICE_GUS_WAVE, 0, 69, 0);
+  listen(1.0);
+  EXPECT_NEAR(fundamentalNear(slice(held, rate(), 0.1, 1.0), rate(), 440.0).frequency, 440.0, 2.0);
+  EXPECT_EQ(voiceControl(voice) & 1, 1) << "the ramp's interrupt stopped the voice";
 }
 
 TEST_F(GusSoundTest, WithoutThePianoTheStringsPlayOnEveryProgram) {

@@ -1,0 +1,125 @@
+// How loud each output device plays, as a listener hears it: the same interval exercise at velocity
+// 100 recorded on every device and weighed A-weighted, and the loudest chords the program asks of
+// each device, which must not reach full scale.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <future>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "e2e/run_vantor.h"
+#include "e2e/session.h"
+#include "e2e/training_screen.h"
+#include "shell/configuration.h"
+#include "sound/audio_measure.h"
+
+namespace {
+
+using e2e::Session;
+
+struct Device {
+  const char* name;
+  uint8_t device;
+  uint8_t program;
+};
+
+void PrintTo(const Device& d, std::ostream* out) { *out << d.name; }
+
+// The GM synthesizer's piano is not among them: TimGM6mb's piano is some 19 dB quieter than its
+// strings, and the synthesizer's one gain, the same for every soundfont, is set by the strings.
+const Device DEVICES[] = {
+    {"speaker", 0, 0},    {"GM strings", 1, 48}, {"FM piano", 4, 0},
+    {"FM strings", 4, 1}, {"wave piano", 5, 0},  {"wave strings", 5, 1},
+};
+
+// The soundfont the GM synthesizer's level is set by, whatever larger one the host may have.
+const std::vector<std::string> GM_SOUNDFONT = {"--midi", "synth=/usr/share/sounds/sf2/TimGM6mb.sf2"};
+
+const double MAX_PEAK = std::pow(10.0, -1.0 / 20); // -1 dBFS
+
+void writeConfiguration(const e2e::TempDrive& drive, const Device& d) {
+  Configuration c = DEFAULT_CONFIGURATION;
+  c.outputDevice = d.device;
+  c.midiProgram = d.program;
+  c.velocity = 100;
+  std::memset(c.chordLibraryPath, 0, sizeof c.chordLibraryPath);
+  e2e::writeFile(drive.vantorDir() + "/VANTOR.CFG", std::string(reinterpret_cast<const char*>(&c), sizeof c));
+}
+
+// One run on `d` with a library of the one chord `offsets`.
+void runOn(Session& s, const Device& d, const std::vector<uint8_t>& offsets, const std::string& script) {
+  writeConfiguration(s.drive, d);
+  e2e::writeFile(s.drive.vantorDir() + "/STANDARD.CRD", e2e::crdFile({{"9", offsets}}));
+  s.run(script, GM_SOUNDFONT);
+}
+
+const std::vector<uint8_t> FIVE_NOTES = {0, 4, 7, 10, 14};
+// All ten notes a chord may have: the five doubled an octave up.
+const std::vector<uint8_t> TEN_NOTES = {0, 4, 7, 10, 14, 12, 16, 19, 22, 26};
+
+const std::string INTERVALS = "wait 2s\n" + e2e::ARM_THREE_INTERVALS +
+                              "key Esc\nwait 300ms\nkey Esc\nwait 300ms\nkey Esc\nwait 1s\nshot end\nquit\n";
+// One chord exercise of the five-note chord, its question left with Esc.
+const std::string CHORD = "wait 2s\nkey c\nwait 300ms\nkey Enter\nwait 500ms\nkey Enter\nwait 3s\nkey Esc\nwait 1s\nquit\n";
+// The chord editor's Play holds the chord until Stop.
+const std::string HELD = "wait 2s\nkey e\nwait 500ms\nkey p\nwait 3s\nkey p\nwait 1s\nkey Esc\nwait 300ms\nquit\n";
+
+struct Levels {
+  std::vector<int> notes;
+  double level_dbA = 0;
+};
+
+TEST(LevelsE2e, EveryDevicePlaysTheSameIntervalsWithin2DbAOfEveryOther) {
+  // The runs are separate programs; they run side by side.
+  std::vector<std::future<Levels>> runs;
+  for (const Device& d : DEVICES) {
+    runs.push_back(std::async(std::launch::async, [d] {
+      Session s;
+      runOn(s, d, FIVE_NOTES, INTERVALS);
+      EXPECT_EQ(s.result.exitCode, 0) << d.name << ": " << s.result.err;
+      if (s.shots.count("end") == 0) return Levels{};
+      return Levels{e2e::sequenceNotes(e2e::readLine(s.shots["end"], e2e::SEQUENCE_LINE)),
+                    testing_sound::soundingLevelDbA(s.wav.stereo, s.wav.rate)};
+    }));
+  }
+  std::vector<Levels> levels;
+  for (auto& r : runs) levels.push_back(r.get());
+  ASSERT_EQ(levels[0].notes.size(), 4u);
+  for (size_t i = 0; i < levels.size(); ++i) {
+    EXPECT_EQ(levels[i].notes, levels[0].notes) << DEVICES[i].name << " plays the same notes";
+    for (size_t j = 0; j < i; ++j)
+      EXPECT_NEAR(levels[i].level_dbA, levels[j].level_dbA, 2.0) << DEVICES[i].name << " against " << DEVICES[j].name;
+  }
+}
+
+class LoudestChordsE2e : public ::testing::TestWithParam<Device> {};
+
+// A five-note chord in chord training and a ten-note one held in the chord editor.
+TEST_P(LoudestChordsE2e, PeakBelowOneDbUnderFullScale) {
+  const Device& d = GetParam();
+  Session chord, held;
+  auto first = std::async(std::launch::async, [&] { runOn(chord, d, FIVE_NOTES, CHORD); });
+  runOn(held, d, TEN_NOTES, HELD);
+  first.get();
+  for (Session* s : {&chord, &held}) {
+    SCOPED_TRACE(s == &chord ? "five notes" : "ten notes held");
+    ASSERT_EQ(s->result.exitCode, 0) << s->result.err;
+    using testing_sound::channel, testing_sound::peak;
+    const double loudest = std::max(peak(channel(s->wav.stereo, 0)), peak(channel(s->wav.stereo, 1)));
+    EXPECT_GT(loudest, 0.01) << "it sounds";
+    EXPECT_LT(loudest, MAX_PEAK);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, LoudestChordsE2e, ::testing::ValuesIn(DEVICES),
+                         [](const ::testing::TestParamInfo<Device>& info) {
+                           std::string name = info.param.name;
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           return name;
+                         });
+
+} // namespace
