@@ -27,7 +27,7 @@ namespace {
 
 constexpr int EXIT_TIMEOUT = 124;
 
-void onTimeout(void*) { throw pc::ProgramExit{EXIT_TIMEOUT}; }
+void onTimeout(void*) { pc::endProgram(EXIT_TIMEOUT); }
 
 // Where the MIDI ports' bytes go, as --midi says (already checked by the option parser). A sink
 // that cannot start is said once; the ports work on and their bytes reach the MIDI log.

@@ -16,6 +16,9 @@ namespace {
 
 constexpr pc::TimeNs KEY_STEP_NS = 40 * pc::NS_PER_MS;
 constexpr pc::TimeNs CLICK_HOLD_NS = 50 * pc::NS_PER_MS;
+// A drag goes from press to release in this many moves, a mouse report's time apart.
+constexpr int DRAG_MOVES = 10;
+constexpr pc::TimeNs DRAG_MOVE_NS = 20 * pc::NS_PER_MS;
 
 struct Runner {
   const Script* script = nullptr;
@@ -23,6 +26,7 @@ struct Runner {
   size_t keyIndex = 0; // within a Keys command
   bool keyDown = false;
   bool buttonDown = false;
+  int dragMove = 0; // within a Drag command: 0 before the press, then the moves made
   ScriptDevices devices;
 };
 
@@ -52,6 +56,14 @@ bool parseInt(const std::string& text, int& v) {
   long n = std::strtol(text.c_str(), &end, 10);
   if (end == text.c_str() || *end != 0) return false;
   v = static_cast<int>(n);
+  return true;
+}
+
+bool parseButton(const std::string& word, int& button) {
+  if (word == "left") button = 0;
+  else if (word == "right") button = 1;
+  else if (word == "middle") button = 2;
+  else return false;
   return true;
 }
 
@@ -115,13 +127,29 @@ void step(void*) {
       r.buttonDown = false;
       ++r.next;
       break;
+    case ScriptCommand::Kind::Drag:
+      if (r.dragMove == 0) {
+        if (r.devices.movePointer) r.devices.movePointer(c.x, c.y);
+        if (r.devices.setButton) r.devices.setButton(c.button, true);
+      } else if (r.dragMove <= DRAG_MOVES) {
+        if (r.devices.movePointer)
+          r.devices.movePointer(c.x + (c.toX - c.x) * r.dragMove / DRAG_MOVES, c.y + (c.toY - c.y) * r.dragMove / DRAG_MOVES);
+      } else {
+        if (r.devices.setButton) r.devices.setButton(c.button, false);
+        r.dragMove = 0;
+        ++r.next;
+        break;
+      }
+      ++r.dragMove;
+      continueAt(now + DRAG_MOVE_NS);
+      return;
     case ScriptCommand::Kind::Shot: {
       std::string error;
       ++r.next;
       if (r.devices.writeShot && !r.devices.writeShot(c.path, error)) {
         std::fprintf(stderr, "vantor: %s:%d: cannot write %s: %s\n", r.script->fileName.c_str(), c.line,
                      c.path.c_str(), error.c_str());
-        throw pc::ProgramExit{EXIT_USAGE};
+        pc::endProgram(EXIT_USAGE);
       }
       break;
     }
@@ -186,12 +214,14 @@ bool parseScript(const std::string& text, const std::string& fileName, Script& s
       if (words.size() < 2 || words.size() > need || !parseInt(words[0], c.x) || !parseInt(words[1], c.y) ||
           c.x < 0 || c.x > 639 || c.y < 0 || c.y > 479)
         return fail(verb + " needs a column 0..639 and a screen line 0..479");
-      if (words.size() == 3) {
-        if (words[2] == "left") c.button = 0;
-        else if (words[2] == "right") c.button = 1;
-        else if (words[2] == "middle") c.button = 2;
-        else return fail("click button must be left, right or middle");
-      }
+      if (words.size() == 3 && !parseButton(words[2], c.button)) return fail("click button must be left, right or middle");
+    } else if (verb == "drag") {
+      c.kind = ScriptCommand::Kind::Drag;
+      if (words.size() < 4 || words.size() > 5 || !parseInt(words[0], c.x) || !parseInt(words[1], c.y) ||
+          !parseInt(words[2], c.toX) || !parseInt(words[3], c.toY) || c.x < 0 || c.x > 639 || c.y < 0 ||
+          c.y > 479 || c.toX < 0 || c.toX > 639 || c.toY < 0 || c.toY > 479)
+        return fail("drag needs two columns 0..639 and screen lines 0..479");
+      if (words.size() == 5 && !parseButton(words[4], c.button)) return fail("drag button must be left, right or middle");
     } else if (verb == "shot") {
       c.kind = ScriptCommand::Kind::Shot;
       if (words.size() != 1) return fail("shot needs one file name");

@@ -9,11 +9,12 @@
 namespace host {
 
 struct ScriptCommand {
-  enum class Kind { Wait, Keys, Move, Click, Shot, Quit } kind;
+  enum class Kind { Wait, Keys, Move, Click, Drag, Shot, Quit } kind;
   int line = 0;
   double wait_ns = 0;
   std::vector<std::string> keys; // key names, for Keys
   int x = 0, y = 0;
+  int toX = 0, toY = 0; // where a Drag lets go
   int button = 0; // 0 left, 1 right, 2 middle
   std::string path;
 };

@@ -1,10 +1,10 @@
 #include "pc/clock.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <climits>
 #include <thread>
+#include <vector>
 
 #include "pc/host_link.h"
 
@@ -22,19 +22,18 @@ struct Event {
   int id;
 };
 
-constexpr int EVENT_CAPACITY = 512;
+// The heap starts with room for this many events, more than the devices ever keep pending at
+// once; past it the heap grows rather than drop an event, since a dropped timer tick would stop
+// the clock interrupt for good.
+constexpr size_t EVENT_CAPACITY = 512;
 
 struct Clock {
   TimeMode mode = TimeMode::Virtual;
   TimeNs now_ns = 0;
   std::chrono::steady_clock::time_point hostStart;
-  std::array<Event, EVENT_CAPACITY> heap{};
-  int count = 0;
+  std::vector<Event> heap;
   uint64_t nextOrder = 0;
   int nextId = 1;
-  // Ids of cancelled events still in the heap; they are dropped when they reach the top.
-  std::array<int, EVENT_CAPACITY> cancelled{};
-  int cancelledCount = 0;
 };
 
 Clock g_clock;
@@ -43,49 +42,39 @@ bool earlier(const Event& a, const Event& b) {
   return a.at_ns != b.at_ns ? a.at_ns < b.at_ns : a.order < b.order;
 }
 
-void siftUp(int i) {
+void siftUp(size_t i) {
   auto& h = g_clock.heap;
   while (i > 0) {
-    int parent = (i - 1) / 2;
+    size_t parent = (i - 1) / 2;
     if (!earlier(h[i], h[parent])) break;
     std::swap(h[i], h[parent]);
     i = parent;
   }
 }
 
-void siftDown(int i) {
+void siftDown(size_t i) {
   auto& h = g_clock.heap;
   for (;;) {
-    int l = 2 * i + 1, r = l + 1, best = i;
-    if (l < g_clock.count && earlier(h[l], h[best])) best = l;
-    if (r < g_clock.count && earlier(h[r], h[best])) best = r;
+    size_t l = 2 * i + 1, r = l + 1, best = i;
+    if (l < h.size() && earlier(h[l], h[best])) best = l;
+    if (r < h.size() && earlier(h[r], h[best])) best = r;
     if (best == i) return;
     std::swap(h[i], h[best]);
     i = best;
   }
 }
 
-Event popTop() {
-  Event top = g_clock.heap[0];
-  g_clock.heap[0] = g_clock.heap[--g_clock.count];
-  siftDown(0);
-  return top;
-}
-
-bool takeCancelled(int id) {
-  for (int i = 0; i < g_clock.cancelledCount; ++i) {
-    if (g_clock.cancelled[i] == id) {
-      g_clock.cancelled[i] = g_clock.cancelled[--g_clock.cancelledCount];
-      return true;
-    }
+// Takes the event at heap position i out, so that a cancelled event frees its place at once.
+Event removeAt(size_t i) {
+  auto& h = g_clock.heap;
+  Event taken = h[i];
+  h[i] = h.back();
+  h.pop_back();
+  if (i < h.size()) {
+    siftUp(i);
+    siftDown(i);
   }
-  return false;
-}
-
-void dropCancelledTop() {
-  while (g_clock.count > 0 && g_clock.cancelledCount > 0 && takeCancelled(g_clock.heap[0].id)) {
-    popTop();
-  }
+  return taken;
 }
 
 TimeNs hostNow() {
@@ -95,13 +84,14 @@ TimeNs hostNow() {
 }
 
 void updateDue() {
-  if (g_clock.count > 0 && g_clock.heap[0].at_ns <= g_clock.now_ns) g_safePointCountdown = 0;
+  if (!g_clock.heap.empty() && g_clock.heap[0].at_ns <= g_clock.now_ns) g_safePointCountdown = 0;
 }
 
 } // namespace
 
 void clockReset(TimeMode mode) {
   g_clock = Clock{};
+  g_clock.heap.reserve(EVENT_CAPACITY);
   g_clock.mode = mode;
   g_clock.hostStart = std::chrono::steady_clock::now();
   g_safePointCountdown = 0;
@@ -122,44 +112,35 @@ TimeNs lastKnownTime() { return g_clock.now_ns; }
 void chargeTime(TimeNs cost_ns) {
   if (g_clock.mode != TimeMode::Virtual) return;
   g_clock.now_ns += cost_ns;
-  if (g_clock.count > 0 && g_clock.heap[0].at_ns <= g_clock.now_ns) g_safePointCountdown = 0;
+  updateDue();
 }
 
 int scheduleEvent(TimeNs at_ns, EventCallback callback, void* data) {
-  if (g_clock.count == EVENT_CAPACITY) return NO_EVENT;
   int id = g_clock.nextId++;
   if (g_clock.nextId <= 0) g_clock.nextId = 1;
-  g_clock.heap[g_clock.count] = Event{at_ns, g_clock.nextOrder++, callback, data, id};
-  siftUp(g_clock.count++);
+  g_clock.heap.push_back(Event{at_ns, g_clock.nextOrder++, callback, data, id});
+  siftUp(g_clock.heap.size() - 1);
   updateDue();
   return id;
 }
 
 void cancelEvent(int id) {
   if (id == NO_EVENT) return;
-  for (int i = 0; i < g_clock.count; ++i) {
+  for (size_t i = 0; i < g_clock.heap.size(); ++i) {
     if (g_clock.heap[i].id == id) {
-      if (g_clock.cancelledCount < EVENT_CAPACITY) g_clock.cancelled[g_clock.cancelledCount++] = id;
-      dropCancelledTop();
-      updateDue();
+      removeAt(i);
       return;
     }
   }
 }
 
-TimeNs nextEventTime() {
-  dropCancelledTop();
-  return g_clock.count > 0 ? g_clock.heap[0].at_ns : INT64_MAX;
-}
+TimeNs nextEventTime() { return g_clock.heap.empty() ? INT64_MAX : g_clock.heap[0].at_ns; }
 
 int runDueEvents() {
   int ran = 0;
   TimeNs now = machineTime();
-  for (;;) {
-    dropCancelledTop();
-    if (g_clock.count == 0 || g_clock.heap[0].at_ns > now) break;
-    Event e = popTop();
-    if (takeCancelled(e.id)) continue;
+  while (!g_clock.heap.empty() && g_clock.heap[0].at_ns <= now) {
+    Event e = removeAt(0);
     e.callback(e.data);
     ++ran;
   }

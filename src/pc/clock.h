@@ -34,7 +34,8 @@ TimeNs lastKnownTime();
 // Virtual time: charge the cost of some work. Real time: nothing.
 void chargeTime(TimeNs cost_ns);
 
-// Events: a fixed-capacity min-heap of (time, callback, data). An id cancels an event.
+// Events: a min-heap of (time, callback, data) that never drops one: it starts with room for more
+// than the devices keep pending and grows past that. An id cancels an event.
 int scheduleEvent(TimeNs at_ns, EventCallback callback, void* data);
 void cancelEvent(int id);
 TimeNs nextEventTime(); // INT64_MAX when nothing is scheduled

@@ -31,6 +31,7 @@ struct Cpu {
   uint64_t handlersRun = 0; // program routines run as handlers: hardware lines and driver events
   std::chrono::steady_clock::time_point lastHostPoll{};
   StrikeHook strike = nullptr;
+  bool stopped = false;
 };
 
 Cpu g_cpu;
@@ -85,7 +86,13 @@ void cpuReset(CpuClass cpuClass) {
 
 void requestAttention() { g_safePointCountdown = 0; }
 
+void stopSafePoints() { g_cpu.stopped = true; }
+
 void safePointService() {
+  if (g_cpu.stopped) {
+    g_safePointCountdown = 1 << 30;
+    return;
+  }
   resetCountdown();
   if (g_cpu.inService) {
     // A handler called from here: run what is due but deliver nothing; the flag is clear anyway.
@@ -178,7 +185,7 @@ void waitForInterrupt() {
   safePoint();
   // Quirk: hlt with interrupts off would stop a real PC for good; here it waits for one event.
   bool once = !g_cpu.interruptFlag;
-  while (g_cpu.handlersRun == before && g_cpu.delivered == deliveredBefore) {
+  while (g_cpu.handlersRun == before && g_cpu.delivered == deliveredBefore && !g_cpu.stopped) {
     TimeNs next = nextEventTime();
     if (next == INT64_MAX) next = machineTime() + 20 * NS_PER_MS;
     advanceTo(next);

@@ -19,6 +19,10 @@ inline void safePoint() {
   if (--g_safePointCountdown <= 0) safePointService();
 }
 
+// The program has ended and its stack unwinds to the host: until the next reset no safe point
+// runs anything, so neither a handler of the program nor a device event strikes on the way out.
+void stopSafePoints();
+
 // A hardware line wants attention: the next safe point looks at the interrupt controllers.
 void requestAttention();
 

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -44,6 +45,8 @@ struct OpenFile {
   mode_t mode = 0;
   bool makeReadOnly = false; // created with the read-only attribute
   bool failed = false;       // the host could not store a write: the old file stays
+  int failure = 0;           // the host's errno of that write
+  std::string dosPath;       // as the program named it, for the word on stderr when it is not saved
 };
 
 struct Files {
@@ -110,23 +113,34 @@ void dropReplacement(OpenFile& f) {
 
 std::string temporaryPrefix(const std::string& hostName) { return ".~" + hostName + "."; }
 
-// A replacement left behind by a process that was killed while writing (".~NAME.PID.N", its
-// process gone) is removed when the file is written again.
-void removeStaleReplacements(int dirFd, const std::string& hostName) {
+// The process that wrote a replacement ".~NAME.PID.N", or 0 when `name` is none.
+long replacementWriter(const std::string& name) {
+  if (name.compare(0, 2, ".~") != 0) return 0;
+  const size_t counterDot = name.rfind('.');
+  if (counterDot == std::string::npos || counterDot < 3) return 0;
+  const size_t pidDot = name.rfind('.', counterDot - 1);
+  if (pidDot == std::string::npos || pidDot < 2) return 0;
+  char* end = nullptr;
+  const long pid = std::strtol(name.c_str() + pidDot + 1, &end, 10);
+  return end == name.c_str() + counterDot ? pid : 0;
+}
+
+// Replacements left behind by a process killed while writing (their writer gone); the whole
+// directory when `hostName` is empty, else those of that one file.
+void removeStaleIn(int dirFd, const std::string& hostName) {
   int scanFd = dup(dirFd);
   DIR* dir = scanFd < 0 ? nullptr : fdopendir(scanFd);
   if (!dir) {
     if (scanFd >= 0) close(scanFd);
     return;
   }
-  std::string prefix = temporaryPrefix(hostName);
+  std::string prefix = hostName.empty() ? std::string(".~") : temporaryPrefix(hostName);
   std::vector<std::string> stale;
   while (const dirent* d = readdir(dir)) {
     std::string name = d->d_name;
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    char* end = nullptr;
-    long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
-    if (pid <= 0 || *end != '.' || pid == getpid()) continue;
+    const long pid = replacementWriter(name);
+    if (pid <= 0 || pid == getpid()) continue;
     if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) stale.push_back(name);
   }
   closedir(dir);
@@ -152,7 +166,7 @@ uint16_t startReplacement(const Located& l, const std::string& hostName, bool co
   f.directoryFd = dirFd;
   f.hostName = hostName;
   f.replacesOld = l.exists;
-  removeStaleReplacements(dirFd, hostName);
+  removeStaleIn(dirFd, hostName);
   f.temporaryName = temporaryPrefix(hostName) + std::to_string(getpid()) + "." + std::to_string(++g_files.temporaryCounter);
   f.fd = openat(dirFd, f.temporaryName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (f.fd < 0) {
@@ -180,6 +194,7 @@ uint16_t startReplacement(const Located& l, const std::string& hostName, bool co
 
 uint16_t commitReplacementNow(OpenFile& f) {
   bool ok = !f.failed && fsync(f.fd) == 0;
+  if (!ok && !f.failed) f.failure = errno;
   if (ok && (f.keepMode || f.makeReadOnly)) {
     struct stat st;
     mode_t mode = f.keepMode ? f.mode : (fstat(f.fd, &st) == 0 ? st.st_mode & 07777 : 0644);
@@ -209,11 +224,26 @@ uint16_t commitReplacement(OpenFile& f) {
   return error;
 }
 
+// A save that does not happen is said on the host's stderr too: the program may show it only in a
+// message box, or, for its settings at exit, not at all.
+void sayNotSaved(const std::string& dosPath, const char* why) {
+  std::fprintf(stderr, "vantor: %s not saved: %s\n", dosPath.c_str(), why);
+}
+
+void sayNotSaved(const char* dosPath, uint16_t dosError) {
+  const char* why = dosError == DOS_ACCESS_DENIED    ? "access denied"
+                    : dosError == DOS_PATH_NOT_FOUND ? "path not found"
+                    : dosError == DOS_DRIVE_NOT_READY ? "drive not ready"
+                                                      : "the drive refused it";
+  sayNotSaved(dosPath, why);
+}
+
 uint16_t closeFile(OpenFile& f, bool keep) {
   uint16_t error = 0;
   if (f.replacing) {
     if (keep) {
       error = commitReplacement(f);
+      if (error) sayNotSaved(f.dosPath, f.failure ? std::strerror(f.failure) : "the file cannot replace the old one");
     } else {
       dropReplacement(f);
     }
@@ -230,6 +260,13 @@ uint16_t accessError(int error) {
 
 } // namespace
 
+void removeStaleReplacements(uint8_t drive, const std::string& hostRelative) {
+  int dirFd = openBeneath(drive, hostRelative, O_RDONLY | O_DIRECTORY);
+  if (dirFd < 0) return;
+  removeStaleIn(dirFd, "");
+  close(dirFd);
+}
+
 void filesInit() {
   closeAllFiles(false);
   g_files = Files{};
@@ -245,14 +282,20 @@ void dosCreateFile(Registers& r) {
   int handle = freeHandle();
   if (handle < 0) return dosFail(r, DOS_TOO_MANY_OPEN_FILES);
   Located l;
-  if (uint16_t e = locate(r.pointer, true, l)) return dosFail(r, e);
+  if (uint16_t e = locate(r.pointer, true, l)) {
+    sayNotSaved(static_cast<const char*>(r.pointer), e);
+    return dosFail(r, e);
+  }
   if (l.exists && ((l.entry.attributes & (ATTRIBUTE_DIRECTORY | ATTRIBUTE_READ_ONLY)) || l.entry.symlink))
     return dosFail(r, DOS_ACCESS_DENIED);
   OpenFile f;
   f.access = ACCESS_READ_WRITE;
   f.makeReadOnly = (r.cx & ATTRIBUTE_READ_ONLY) != 0;
-  if (uint16_t e = startReplacement(l, l.exists ? l.entry.hostName : hostNameForDos(l.name), false, f))
+  if (uint16_t e = startReplacement(l, l.exists ? l.entry.hostName : hostNameForDos(l.name), false, f)) {
+    sayNotSaved(static_cast<const char*>(r.pointer), e);
     return dosFail(r, e);
+  }
+  f.dosPath = static_cast<const char*>(r.pointer);
   f.inUse = true;
   g_files.handles[handle] = std::move(f);
   r.ax = static_cast<uint16_t>(handle);
@@ -274,7 +317,11 @@ void dosOpenFile(Registers& r) {
     if (f.fd < 0) return dosFail(r, accessError(errno));
   } else {
     if ((l.entry.attributes & ATTRIBUTE_READ_ONLY) || l.entry.symlink) return dosFail(r, DOS_ACCESS_DENIED);
-    if (uint16_t e = startReplacement(l, l.entry.hostName, true, f)) return dosFail(r, e);
+    if (uint16_t e = startReplacement(l, l.entry.hostName, true, f)) {
+      sayNotSaved(static_cast<const char*>(r.pointer), e);
+      return dosFail(r, e);
+    }
+    f.dosPath = static_cast<const char*>(r.pointer);
   }
   f.inUse = true;
   g_files.handles[handle] = std::move(f);
@@ -334,6 +381,7 @@ void dosWriteFile(Registers& r) {
     if (n <= 0) {
       // A full disk: DOS reports the bytes it stored, and this file will not replace the old one.
       f->failed = true;
+      f->failure = n < 0 ? errno : ENOSPC;
       break;
     }
     done += static_cast<size_t>(n);

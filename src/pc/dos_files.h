@@ -2,11 +2,17 @@
 // under a temporary name and replaces the old file only when it is closed, so a crash or a kill
 // never leaves half a file behind.
 #pragma once
+#include <cstdint>
+#include <string>
+
 #include "pc/registers.h"
 
 namespace pc {
 
 void filesInit();
+// Removes the replacements that a killed process left in a directory (relative to the drive
+// root), so that the next search there, such as the program's first at start-up, finds it clean.
+void removeStaleReplacements(uint8_t drive, const std::string& hostRelative);
 // Closes every open file: `keep` commits what was written (as DOS does at program exit),
 // otherwise it is dropped and the old files stay.
 void closeAllFiles(bool keep);

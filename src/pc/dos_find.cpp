@@ -9,6 +9,7 @@
 
 #include "pc/dos_critical_error.h"
 #include "pc/dos_errors.h"
+#include "pc/dos_files.h"
 #include "pc/dos_names.h"
 #include "pc/drives.h"
 #include "pc/memory.h"
@@ -142,6 +143,7 @@ void dosFindFirst(Registers& r) {
   Search& s = g_finder.searches[slot];
   s.generation = ++g_finder.generation;
   s.entries.clear();
+  removeStaleReplacements(path.drive, directory);
   std::vector<DirectoryEntry> found;
   if (!listDirectory(path.drive, directory, found)) return dosFail(r, DOS_PATH_NOT_FOUND);
   if (!path.components.empty()) {

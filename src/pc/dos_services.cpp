@@ -75,7 +75,7 @@ void dosInit() {
 
 void dosTerminate(int code) {
   closeAllFiles(true);
-  throw ProgramExit{code};
+  endProgram(code);
 }
 
 } // namespace pc

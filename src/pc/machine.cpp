@@ -83,6 +83,11 @@ void buildMachine(const MachineConfig& config) {
 
 const MachineConfig& machineConfig() { return g_machine.config; }
 
+void endProgram(int code) {
+  stopSafePoints();
+  throw ProgramExit{code};
+}
+
 void requestClose() {
   g_machine.closeRequested = true;
   requestAttention();

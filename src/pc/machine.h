@@ -40,6 +40,11 @@ struct ProgramExit {
   int code;
 };
 
+// Ends the program with `code`: from here on nothing of the program runs (no interrupt reaches its
+// handlers while its stack unwinds, say through a drawing unit that sets the flag again), then
+// ProgramExit.
+[[noreturn]] void endProgram(int code);
+
 // The host asks the program to end (window closed, script `quit`).
 void requestClose();
 

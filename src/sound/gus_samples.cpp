@@ -158,9 +158,13 @@ uint8_t loadGusSamples(SampleBuffer records[2], const char* pianoPath, const cha
     records[0].sampleCount = 0;
   }
   if (loadInto(records[1], stringsPath, STRINGS_CARD_ADDRESS, cardBytes)) {
-    records[1].looping = 1;
-    records[1].loopStart = STRINGS_LOOP_START;
-    records[1].loopEnd = STRINGS_LOOP_END;
+    // A strings file too short for its loop would have the card play on past the sample into
+    // whatever lies beyond it; such a file plays once to its end instead.
+    records[1].looping = records[1].byteLength >= STRINGS_LOOP_END ? 1 : 0;
+    if (records[1].looping) {
+      records[1].loopStart = STRINGS_LOOP_START;
+      records[1].loopEnd = STRINGS_LOOP_END;
+    }
     records[1].attackRate = STRINGS_ATTACK_RATE;
     records[1].releaseRate = STRINGS_RELEASE_RATE;
     // Programs pick a record modulo the count, so a lone strings sample must stand first.

@@ -18,7 +18,6 @@ constexpr size_t FIELD_BYTES = 400;
 constexpr size_t LINE_BYTES = 2400;
 constexpr size_t SESSION_BYTES = 24;
 constexpr size_t NOTE_NAME_BYTES = 5;
-constexpr size_t PITCH_NAME_BYTES = 3;
 
 // Short device names for a spreadsheet column, by device number.
 const char* const JOURNAL_DEVICE_NAMES[6] = {"speaker", "mpu401", "sb-midi", "gus-midi", "fm", "gus-wave"};

@@ -284,4 +284,17 @@ TEST(ChordEditorE2e, OnTheFmChipPlayHoldsTheChordUntilStopAndExitReleasesIt) {
   EXPECT_GT(sound[1].from_ms - sound[0].to_ms, 800);
 }
 
+// A script's drag holds the button down along the way: the list's thumb dragged to the bottom of
+// its track brings the last chords into view, and a drag that ends where it began changes nothing.
+TEST(ChordEditorE2e, DraggingTheListThumbScrollsToTheEnd) {
+  Session s;
+  s.run("wait 2s\n" + OPEN_EDITOR + "drag 230 182 230 182\nwait 200ms\nshot still\n" +
+            "drag 230 182 230 262\nwait 200ms\nshot dragged\nkey e\nwait 300ms\nquit\n",
+        SPEAKER_ONLY);
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  const std::vector<std::string> standard = standardSymbols();
+  EXPECT_EQ(listRows(s.shots["still"]), std::vector<std::string>(standard.begin(), standard.begin() + 7));
+  EXPECT_EQ(listRows(s.shots["dragged"]), std::vector<std::string>(standard.end() - 7, standard.end()));
+}
+
 } // namespace

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cctype>
 #include <cstring>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,6 +115,50 @@ TEST_F(DirectoryListingTest, ASearchStopsAt970EntriesAndTheDrivesFollow) {
   EXPECT_STREQ(listing.entries[969].name, "f0967.crd");
   EXPECT_EQ(drives(), (Names{"A:", "C:"}));
   EXPECT_EQ(listing.entryCount, 972);
+}
+
+// A hostile host directory of 10,000 entries: names DOS cannot show, links out of the drive, to
+// themselves and to nowhere, directories named like files, and 1,100 good names among them. The
+// listing stays within its limits and shows only good names that are there.
+TEST_F(DirectoryListingTest, AHostileDirectoryOfTenThousandEntriesListsOnlyWhatDosSees) {
+  std::set<std::string> good;
+  const fs::path dir = driveC / "HOSTILE";
+  fs::create_directories(dir);
+  for (int i = 0; i < 10000; ++i) {
+    char name[64];
+    switch (i % 10) {
+    case 0: std::snprintf(name, sizeof name, "G%05d.CRD", i); good.insert(name); break;
+    case 1: std::snprintf(name, sizeof name, "a very long name %d.crd", i); break;
+    case 2: std::snprintf(name, sizeof name, "ni\xC3\xB1o\xE2\x99\xAA%d.crd", i); break;
+    case 3: std::snprintf(name, sizeof name, "L%05d.CRD", i); fs::create_directory_symlink("/", dir / name); continue;
+    case 4: std::snprintf(name, sizeof name, "S%05d.CRD", i); fs::create_symlink(dir / name, dir / name); continue;
+    case 5: std::snprintf(name, sizeof name, "N%05d.CRD", i); fs::create_symlink("/nonexistent", dir / name); continue;
+    case 6:
+      if (i % 100 != 6) {
+        std::snprintf(name, sizeof name, "with space%d.crd", i);
+        break;
+      }
+      std::snprintf(name, sizeof name, "D%05d.CRD", i);
+      fs::create_directory(dir / name);
+      good.insert(name);
+      continue;
+    case 7: std::snprintf(name, sizeof name, "two.dots.%d.crd", i); break;
+    case 8: std::snprintf(name, sizeof name, "tab\t%d.crd", i); break;
+    default: std::snprintf(name, sizeof name, ".hidden%d.crd", i); break;
+    }
+    std::ofstream(dir / name) << "x";
+  }
+  ASSERT_TRUE(build("c:\\hostile", "CRD", true, SORT_BY_NAME));
+  EXPECT_LE(listing.directoryCount + listing.fileCount, LISTING_ENTRY_LIMIT);
+  EXPECT_EQ(listing.directoryCount, 100 + 2);
+  EXPECT_EQ(listing.fileCount, LISTING_ENTRY_LIMIT - 102);
+  for (uint16_t i = 0; i < listing.directoryCount + listing.fileCount; ++i) {
+    std::string upper = listing.entries[i].name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper == "." || upper == "..") continue;
+    EXPECT_TRUE(good.count(upper)) << listing.entries[i].name;
+  }
+  EXPECT_EQ(drives(), (Names{"A:", "C:"}));
 }
 
 TEST_F(DirectoryListingTest, EveryMappedDriveIsListedAndTheCurrentDriveStays) {

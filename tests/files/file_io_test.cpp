@@ -143,6 +143,26 @@ TEST_F(FileIoTest, TimerStrikesAtEverySafePointChangeNothing) {
   EXPECT_TRUE(struck.back == bytes && quiet.back == bytes);
 }
 
+// The drive's directory removed, or renamed, while the program runs: reads, writes and listings
+// fail with DOS errors, a renamed directory goes on serving, and nothing reaches another place.
+TEST_F(FileIoTest, ADriveDirectoryRemovedOrRenamedWhileInUse) {
+  driveC.write("VANTOR/VANTOR.CFG", "settings");
+  const std::string renamed = driveC.path() + "-renamed";
+  fs::rename(driveC.path(), renamed);
+  char buffer[16] = {};
+  EXPECT_EQ(readWholeFile("c:\\vantor\\vantor.cfg", buffer, sizeof buffer), FILE_RESULT_OK) << "the drive follows its directory";
+  EXPECT_EQ(writeWholeFile("c:\\vantor\\new.crd", "x", 1), FILE_RESULT_OK);
+  EXPECT_TRUE(fs::exists(renamed + "/VANTOR/NEW.CRD"));
+  fs::remove_all(renamed);
+  EXPECT_FALSE(fileExists("c:\\vantor\\vantor.cfg"));
+  EXPECT_EQ(fileLength("c:\\vantor\\vantor.cfg"), -1);
+  EXPECT_NE(readWholeFile("c:\\vantor\\vantor.cfg", buffer, sizeof buffer), FILE_RESULT_OK);
+  EXPECT_NE(writeWholeFile("c:\\vantor\\vantor.cfg", "new", 3), FILE_RESULT_OK);
+  EXPECT_NE(writeWholeFile("c:\\new.crd", "new", 3), FILE_RESULT_OK);
+  EXPECT_FALSE(fs::exists(renamed));
+  fs::create_directories(driveC.path()); // for the fixture's own clean-up
+}
+
 // A file size limit makes the host store only part of a write, as a full disk would.
 TEST(FileIoDiskFullTest, AShortWriteIsReportedAndTheOldFileStays) {
   TemporaryDirectory drive;

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "graphics/drawing_unit.h"
 #include "pc/bios_keyboard.h"
 #include "pc/bios_timer.h"
 #include "pc/cpu.h"
+#include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/pc.h"
 #include "pc/pic.h"
@@ -80,6 +84,79 @@ TEST_F(MachineTest, WaitForInterruptJumpsToTheNextTick) {
   waitForInterrupt();
   EXPECT_GE(pc::machineTime(), pc::tickTime(1));
   EXPECT_LT(pc::machineTime() - before, pc::tickTime(1) + 100 * pc::NS_PER_US);
+}
+
+int g_eventsRun;
+pc::TimeNs g_lastEventTime;
+bool g_eventsInOrder;
+void noteEvent(void*) {
+  ++g_eventsRun;
+  g_eventsInOrder = g_eventsInOrder && pc::machineTime() >= g_lastEventTime;
+  g_lastEventTime = pc::machineTime();
+}
+
+// A heap that drops one event when full would stop the timer for good; cancelled events that
+// keep their places would fill it, or run when too many are cancelled.
+TEST_F(MachineTest, EventQueueNeverDropsNorRunsACancelledEvent) {
+  g_eventsRun = 0;
+  g_lastEventTime = 0;
+  g_eventsInOrder = true;
+  const pc::TimeNs start = pc::machineTime();
+  std::vector<int> cancelled;
+  for (int i = 0; i < 3000; ++i) {
+    const pc::TimeNs at = start + (i % 997 + 1) * pc::NS_PER_MS;
+    pc::scheduleEvent(at, noteEvent, nullptr);
+    cancelled.push_back(pc::scheduleEvent(at, noteEvent, nullptr));
+  }
+  for (int id : cancelled) pc::cancelEvent(id);
+  delayMilliseconds(2000);
+  EXPECT_EQ(g_eventsRun, 3000);
+  EXPECT_TRUE(g_eventsInOrder);
+  // The timer still ticks after all that.
+  const uint32_t ticks = pc::biosTickCount();
+  delayMilliseconds(1000);
+  EXPECT_EQ(pc::biosTickCount() - ticks, 18u);
+}
+
+void endingHandler(Registers&) {
+  ++g_handlerCalls;
+  outPort8(0x20, 0x20);
+}
+void endInside(void*) { pc::endProgram(124); }
+
+// Ending the machine unwinds the program's stack; a drawing unit's destructor sets the flag again
+// on the way out, and a due tick must not reach the program's handler then, nor after.
+TEST_F(MachineTest, EndingTheProgramRunsNothingOfItWhileItsStackUnwinds) {
+  struct Case {
+    const char* name;
+    bool byEvent; // as --timeout ends it, from an event; else as DOS function 4Ch does
+  };
+  for (const Case& c : {Case{"timeout event", true}, Case{"DOS exit", false}}) {
+    SCOPED_TRACE(c.name);
+    pc::shutdownMachine();
+    pc::buildMachine(testing_pc::virtualConfig());
+    g_handlerCalls = 0;
+    pc::setVector(0x08, Vector{endingHandler});
+    int code = -1;
+    try {
+      DrawingUnit unit;
+      if (c.byEvent) pc::scheduleEvent(pc::machineTime() + 100 * pc::NS_PER_MS, endInside, nullptr);
+      // Ticks fall due with the flag clear; the end comes before any could be delivered.
+      for (int i = 0; i < 300000; ++i) inPort8(0x80);
+      if (!c.byEvent) {
+        Registers r;
+        r.ax = 0x4C07;
+        callInterrupt(0x21, r);
+      }
+    } catch (const pc::ProgramExit& exit) {
+      code = exit.code;
+    }
+    EXPECT_EQ(code, c.byEvent ? 124 : 7);
+    EXPECT_EQ(g_handlerCalls, 0);
+    waitForInterrupt();
+    enableInterrupts();
+    EXPECT_EQ(g_handlerCalls, 0);
+  }
 }
 
 TEST_F(MachineTest, SlaveLinesArriveThroughTheCascade) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,6 +133,39 @@ TEST_F(DosFilesTest, ReplacingAFileKeepsItsPermissionsAndTheReadOnlyAttributeSti
   EXPECT_EQ(writeHandle(h, "still writable through its handle").carry, false);
   closeHandle(h);
   EXPECT_EQ(createHandle("C:\\RO.TXT"), -5);
+}
+
+// A save that cannot happen leaves the old file and says so on stderr, whatever the program shows:
+// a directory that takes no files, and a disk that fills while the file is written (a file-size
+// limit stands in for the full disk).
+TEST_F(DosFilesTest, ASaveThatCannotHappenKeepsTheOldFileAndSaysSoOnStderr) {
+  driveC.write("RO/VANTOR.CFG", "old settings");
+  driveC.write("FULL/SONG.CRD", "old song");
+  chmod((driveC / "RO").c_str(), 0555);
+  ::testing::internal::CaptureStderr();
+  EXPECT_LT(createHandle("C:\\RO\\VANTOR.CFG"), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "vantor: C:\\RO\\VANTOR.CFG not saved: access denied\n");
+  EXPECT_EQ(driveC.read("RO/VANTOR.CFG"), "old settings");
+
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 4;
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int h = createHandle("C:\\FULL\\SONG.CRD");
+  ASSERT_GE(h, 5);
+  const uint16_t stored = writeHandle(h, "a new song").ax;
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  ::testing::internal::CaptureStderr();
+  const bool refused = closeHandle(h).carry;
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(stored, 4);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(said, "vantor: C:\\FULL\\SONG.CRD not saved: File too large\n");
+  EXPECT_EQ(driveC.read("FULL/SONG.CRD"), "old song");
+  EXPECT_EQ(driveC.names("FULL"), std::vector<std::string>{"SONG.CRD"}) << "no temporary file left";
 }
 
 TEST_F(DosFilesTest, NamesAreTheHostsEightThreeNamesWithoutRegardToCase) {

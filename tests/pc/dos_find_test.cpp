@@ -4,6 +4,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "dos_test_drive.h"
 #include "pc/cpu.h"
@@ -138,6 +140,30 @@ void loggingHandler(Registers& r) {
   g_log.ax = r.ax;
   g_log.di = r.di;
   r.setAl(g_log.answer);
+}
+
+// A process killed while saving leaves its replacement behind; the next search of that
+// directory (the program's first at start-up looks for VANTOR.CFG) removes it, and only it.
+TEST_F(DosFindTest, ASearchRemovesTheReplacementsOfKilledWriters) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  const std::string dead = std::to_string(gone);
+  driveC.write("VANTOR/VANTOR.CFG", "old");
+  driveC.write("VANTOR/.~VANTOR.CFG." + dead + ".1", "half");
+  driveC.write("VANTOR/.~mine.crd." + dead + ".7", "half");
+  driveC.write("VANTOR/.~VANTOR.CFG.1.2", "pid 1 is alive");
+  driveC.write("VANTOR/.~notes", "not a replacement");
+  driveC.write("MUSIC/.~SONG.CRD." + dead + ".1", "elsewhere");
+
+  EXPECT_EQ(find("C:\\VANTOR\\VANTOR.CFG", 0), Names{"VANTOR.CFG"});
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(driveC / "VANTOR")) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (Names{".~VANTOR.CFG.1.2", ".~notes", "VANTOR.CFG"}));
+  EXPECT_TRUE(fs::exists(driveC / ("MUSIC/.~SONG.CRD." + dead + ".1"))) << "only the searched directory";
+  EXPECT_EQ(driveC.read("VANTOR/VANTOR.CFG"), "old");
 }
 
 TEST_F(DosFindTest, DriveAWithoutADiskAsksTheCriticalErrorHandler) {

@@ -68,9 +68,10 @@ public:
     return {};
   }
   void makeDirectory(const std::string& relative) const { fs::create_directories(*this / relative); }
-  std::vector<std::string> names() const {
+  // The host names in the directory (the drive's root when none is given), sorted.
+  std::vector<std::string> names(const std::string& relative = "") const {
     std::vector<std::string> all;
-    for (const auto& e : fs::directory_iterator(path_)) all.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(*this / relative)) all.push_back(e.path().filename().string());
     std::sort(all.begin(), all.end());
     return all;
   }

@@ -238,6 +238,20 @@ TEST_F(GusSoundTest, ASampleThatDoesNotFitItsCardMemoryIsNotLoaded) {
   EXPECT_EQ(gusMemoryBytes(), 1024u * 1024u);
 }
 
+// The strings loop ends 143,884 bytes in; a shorter file must not send the card past its end.
+TEST_F(GusSoundTest, AStringsFileShorterThanItsLoopPlaysOnceToItsEnd) {
+  ASSERT_EQ(loadBoth(), 2);
+  EXPECT_EQ(records[1].looping, 1);
+  drive.write("STRINGS.SND", std::string(20000, '\x22'));
+  ASSERT_EQ(loadBoth(), 2);
+  EXPECT_EQ(records[1].looping, 0);
+  EXPECT_EQ(records[1].byteLength, 20000u);
+  programChange(DEVICE_GUS_WAVE, 0, 1);
+  noteOn(DEVICE_GUS_WAVE, 0, 60, 100);
+  listen(2.0);
+  EXPECT_EQ(voiceControl(0) & 1, 1) << "the voice stopped at the sample's end";
+}
+
 // 100,000 bytes at physical address 2F000h go in three pieces that stop at the 64 KB pages of PC
 // memory: 4,096 bytes to card address 16, 65,536 to 4112 and 30,368 to 69648.
 TEST_F(GusSoundTest, AnUploadAcrossPagesOfPcMemoryArrivesWhole) {
