@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Sets up, builds and starts Vantor: ./run.sh [host options] [program words]
 # What it is doing goes to stderr: the packages it installs, the configuring, the build's progress.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Sets up, builds and runs every test: ./test.sh [--sanitize]
 # --sanitize builds in build-sanitize with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail

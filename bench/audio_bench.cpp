@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What sound costs: rendering one second of audio (core_fraction: seconds of one core per second
 // of sound), and in real time the delay from a port write to the frame's hand-over to the audio
 // device.

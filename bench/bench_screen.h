@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen the dialogs draw on, for benchmarks: mode 12h with any font, the mouse driver with
 // the program's handler and the pointer shown, on the machine as built.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The emulated PC's own costs: a safe point with nothing pending, a port access to a device.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a 64 KB read through DOS costs on the host: one read call of 65535 bytes from an open
 // file, and the program's whole-file read of 65536 bytes (open, two pieces, close).
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a user waits for when the Load dialog opens on a directory of 970 entries: the listing
 // alone (search, sort, drive probe), and the whole dialog opened, listed, drawn and closed by Esc.
 // Each reports the host time and, as a counter, the machine time the emulated PC spends.

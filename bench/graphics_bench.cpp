@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the screen costs on the host: composing one frame for the window, and the primitives the
 // dialogs lean on most. Virtual time, so the machine's own charges do not sleep.
 #include <benchmark/benchmark.h>

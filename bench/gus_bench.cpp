@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the UltraSound costs: rendering one second with 14 looping voices and with the card idle
 // (core_fraction: seconds of one core per second of sound), and uploading card memory by DMA, in
 // virtual time (host time only) and in real time (the wall time a program's upload takes).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The report over a long journal: 100,000 exercises (two thirds intervals, a third chords, over a
 // year on three devices) read, counted and written out as the summary and the HTML page. Target:
 // under a second for the whole.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # What an idle Vantor costs on this host: the program is started in real time on a fresh drive C:,
 # left 3 s to reach its main screen, and then watched for 10 s while it waits for the user -
 # first headless, then in a window on a virtual X display (xvfb-run). For each run it prints the

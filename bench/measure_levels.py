@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """How loud each output device plays the same notes: records one interval exercise (velocity 100)
 on every device the output dialog offers, headless in virtual time, and prints the A-weighted RMS
 of the sounding parts (50 ms blocks above -60 dBFS) over both channels, the peak and the DC of

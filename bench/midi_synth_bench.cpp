@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the built-in synthesizer costs: rendering one second of audio (core_fraction: seconds of
 // one core per second of sound) idle and with a four-note piano chord sounding, loading the
 // soundfont, measuring the level of a preset at its first program change, and in real time the

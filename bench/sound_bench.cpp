@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the sound drivers cost: host time per call, and the machine time each call takes (the
 // port accesses a real PC would spend), as counters.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Wall time from the program's start to its main screen's first frame, run as a user runs it in
 // real time: with the UltraSound (both samples uploaded into its memory at start-up) and without.
 // The counter first_frame_ms is the host's own trace line (VANTOR_TRACE_STARTUP=1).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How fast virtual time runs a whole training: the host runs a scripted FM interval training of
 // 221 answers (about eleven minutes of machine time) headless, with and without a recording.
 // times_real_time is machine seconds per wall second.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The toolkit's redraws that a user waits on: a list moving on an arrow key, and a large popup
 // window opening and closing. Each reports the host time and, as a counter, the machine time the
 // emulated PC spends (virtual time: the cost of the port and display memory accesses).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the pointer and the screen cost on the host: one pointer move carried through the driver
 // to the program's handler and its redraw, a screenshot (compose and PNG), and the CPU an idle
 // program takes while it polls the keyboard in real time (headless, and in a window when there

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What leaves the machine's MIDI ports: every byte the cable carries, with its port and time.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A fresh PC in virtual time for every test case.
 #pragma once
 #include <gtest/gtest.h>

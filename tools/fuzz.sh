@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the libFuzzer targets in build-fuzz (clang, AddressSanitizer and UndefinedBehaviorSanitizer)
 # and runs each for SECONDS (default 25) on its corpus: tools/fuzz.sh [SECONDS] [TARGET...]
 # The seeds in tests/fuzz/corpus/TARGET are only read; what a run finds stays in

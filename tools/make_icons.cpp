@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Draws the program's icon out of VANTOR.DAT as the PNGs of the desktop's hicolor icon theme, as
 // the window shows it: DIR/NxN/apps/NAME.png for each size N.
 //

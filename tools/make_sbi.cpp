@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Builds an SBI instrument file (51 bytes) from a text of named fields, one `name = value` a line,
 // `#` starting a comment. Every field must be given exactly once; the operator fields are given
 // for both `modulator.` and `carrier.`.

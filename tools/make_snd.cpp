@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Builds the wave-table synthesizer's two samples, PIANO.SND and STRINGS.SND, by rendering a General
 // MIDI soundfont's acoustic grand piano (program 0) and string ensemble (program 48) at note 60 with
 // FluidSynth, offline. Both come out as raw 8-bit signed mono at 22,050 Hz, tuned by measurement to

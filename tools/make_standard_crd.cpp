@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Builds STANDARD.CRD from the readable chord list in assets/chords/standard.txt.
 //   make_standard_crd LIST OUTPUT
 // The list holds one "group NAME" line and one line per chord: its symbol, then its offsets.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Builds VANTOR.DAT from readable sources, and draws a PNG preview of a built file.
 //
 //   make_vantor_dat build --font FONT.psf[.gz] --glyphs GLYPHS.txt --cursor FILE (six times)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The long monkey run: SEEDS seeds (default 10) of SECONDS machine seconds each (default 3600), in
 # parallel, on the program built in BUILD (default build; build-sanitize for the sanitizers):
 # tools/monkey.sh [SECONDS] [SEEDS] [BUILD]. Each seed's summary line and any failure are printed.

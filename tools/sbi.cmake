@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The two FM instruments, PIANO.SBI and STRINGS.SBI, from their named fields in assets/instruments.
 add_executable(make_sbi ${CMAKE_SOURCE_DIR}/tools/make_sbi.cpp)
 foreach(instrument piano strings)

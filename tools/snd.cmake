@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The wave-table synthesizer's samples, PIANO.SND and STRINGS.SND, rendered from the GM soundfont of
 # Debian's timgm6mb-soundfont with FluidSynth.
 set(VANTOR_SAMPLE_SOUNDFONT /usr/share/sounds/sf2/TimGM6mb.sf2 CACHE FILEPATH

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # STANDARD.CRD, the default chord library, from the readable list in assets/chords.
 add_executable(make_standard_crd ${CMAKE_SOURCE_DIR}/tools/make_standard_crd.cpp)
 set(VANTOR_STANDARD_CRD ${VANTOR_DATA_DIR}/STANDARD.CRD)

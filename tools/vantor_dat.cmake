@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # VANTOR.DAT: the font converted from Debian's 8x16 console font into code page 437 order, with the
 # toolkit's glyphs, the six cursors and the icon drawn as text pictures in assets/.
 set(VANTOR_CONSOLE_FONT /usr/share/consolefonts/default8x16.psf.gz CACHE FILEPATH

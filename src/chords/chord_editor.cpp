@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The chord editor's window: its layout, the poll that hands each key and press to the widgets,
 // and the buttons' actions.
 //

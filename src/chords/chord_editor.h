@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The chord editor: a modal window over the main screen in which the user names the group, adds,
 // deletes and renames chords, sets each chord's notes, listens to a chord, and loads and saves
 // CRD files. It works on the program's one chord library; every change takes effect at once.

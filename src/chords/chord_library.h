@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The chord library in memory: one named group of up to 30 chords, each a symbol and semitone
 // offsets above a root. Its leading bytes are exactly a CRD file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The editor's Play button: the selected chord on the C of octave 5, through the note interface
 // with its remembered device, channel and velocity.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // CRD chord library files: the library's leading bytes, written and read as raw bytes.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Load dialog's directory listing: the subdirectories, the files with the wanted extension
 // and the drives, in one DOS memory block while the dialog is open.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole-file reads and writes through DOS, with the file result codes their callers turn into
 // messages.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Load dialog: the user picks an existing file from listings of the directories and drives,
 // moving through them, typing a directory or the start of a file name, choosing the sort order.
 #pragma once

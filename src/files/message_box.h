@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A small modal window with one line of text, closed by a key or a mouse press.
 #pragma once
 

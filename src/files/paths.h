@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DOS paths: joining a directory and a file name, the current drive and directory, and the test
 // whether a drive answers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "files/save_as_dialog.h"
 
 #include <cstring>

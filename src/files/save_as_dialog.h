@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Save As dialog: the user confirms or changes the directory and the file name under which
 // a file is written.
 #pragma once

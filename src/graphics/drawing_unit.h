@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A drawing primitive runs as one unit, or a long one as a row of short units each complete in
 // itself: from a unit's first register write to its last memory access the interrupt flag is
 // clear, so neither the mouse handler's pointer redraw nor the timer's wipe step can slip in and

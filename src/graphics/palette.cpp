@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's colours and the DAC: loading, fading in from black, fading out to black.
 #include "graphics/palette.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's 16 colours and the operations on the DAC: load, fade in, fade out, black.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Glyphs from the 8x16 font, strings of them, formatted text and the clearing of a text line.
 #include "graphics/text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text from the one 8x16 font: glyph writers, string writers, printf-style output and the
 // clearing of a text line, at once or as a wipe driven by the timer service.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The drawing primitives on the VGA's planar memory. Index:
 //   [MODE]     mode set, display start, split line, retrace waits, row mapping
 //   [PIXELS]   putPixel and getPixel with the pointer's saved background

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The lowest drawing layer: mode 12h with a split screen, the mapping between screen lines and
 // display-memory rows, pixels, lines, rectangles, block copies and the software pointer's image.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the built data files are, their first-run copy into drive C:, and the check of the copies
 // there that the program could not use.
 #pragma once

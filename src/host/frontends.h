@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The host's front ends: the SDL window, or headless (the null front end) with --headless.
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's icon as a picture for the desktop: the window's icon and the installed PNGs.
 #pragma once
 #include <cstdint>

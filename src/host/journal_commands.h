@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The host's commands over the training journal of drive C: the report (--stats) and the replay
 // of a training's questions (--replay-seed).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reads the training journal the program keeps in C:\VANTOR\JOURNAL.TXT: one exercise a line,
 // tab-separated. A line that is damaged or not of the journal (the header, a note, a cut-off
 // record) is counted and skipped, never fatal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The log is written through the C library's buffer and flushed once a second of machine time,
 // so a run that is killed still leaves every line up to its last second.
 #include "host/midi_log.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // `--midi-log FILE`: every byte that leaves any of the machine's MIDI ports, one line each,
 // "MICROSECONDS PORT HEX": the machine time it left the port, mpu, sb or gus, and the byte as two
 // hexadecimal digits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // RtMidi's ALSA output: the sequencer is opened non-blocking, so a full or vanished destination
 // makes a send fail instead of wait. A destination that goes away unsubscribes quietly, so the
 // port list is looked at again, at most once a second of host time, while MIDI flows.

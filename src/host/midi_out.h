@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // `--midi out[=PORT]` and `--list-midi`: the MIDI cable's bytes on a host MIDI output port of the
 // ALSA sequencer, through RtMidi, each message sent the moment its last byte leaves the emulated
 // port (in virtual time: as it comes). A port that cannot be opened or that goes away is said

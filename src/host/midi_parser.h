@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // MIDI bytes as they leave a port, turned into whole messages: running status, realtime bytes
 // (F8h-FFh) taken out wherever they fall, SysEx collected up to its F7h. What cannot be part of a
 // message (a data byte with no status, a message cut short by the next status byte, a stray F7h,

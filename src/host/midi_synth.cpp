@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The built-in synthesizer: the MIDI cable's bytes are parsed per port into messages, each message
 // is stamped with the mixer frame of the machine time it left its port, and the mixer source
 // renders FluidSynth up to that frame before the message is played. FluidSynth takes a message in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // `--midi synth[=SF2]`: the built-in GM synthesizer. FluidSynth runs inside the process at the
 // mixer's rate, with no audio driver and no threads of its own, and is one more sound source of
 // the machine's mix: every MIDI message is played at the frame of the machine time it left its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The meter renders dry sound and the effects apart, since the synthesizer levels each channel's dry
 // output while its reverb and chorus, one pair for all channels, keep the plain gain: the gain g
 // solves  g^2 dry + 2 g cross + fx = target  for the mean powers of that half second.

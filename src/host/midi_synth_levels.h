@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How loud each preset of the synthesizer's soundfont plays, so that every channel can be levelled
 // as a levelled sound device would be: a private FluidSynth sharing the soundfont plays key 60 of
 // each preset at velocity 100 for half a second, once, and the gain that brings it to the strings'

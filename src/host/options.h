@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The host command line: every word that starts with `--` is the host's, all others are the
 // program's.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Screenshots as PNG files (libpng).
 #pragma once
 #include <cstdint>

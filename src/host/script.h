@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Scripted input: one command per line, run in order on the machine clock, each at the machine
 // time the previous one left off.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SDL's callback runs on its own thread and touches nothing but the mixer's ring.
 #include "host/sdl_audio.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The host's audio device: in real time with a window, SDL plays the mixer's ring. Headless and
 // virtual-time runs open none; a host without a usable device says so once and runs silently.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // [Window] open, show in graphics mode, present at the display's rate
 // [Keys]   SDL keys and text to the codes of a PC keyboard
 // [Events] pointer, buttons, keys and close into the PC; the idle wait

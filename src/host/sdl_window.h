@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The SDL2 window front end: the screen the VGA composes, letterboxed at any window size, and the
 // host's keys, pointer and window close fed into the PC.
 #pragma once

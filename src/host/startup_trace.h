@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How long the program takes to put its main screen up: with VANTOR_TRACE_STARTUP=1 the host
 // writes one line "first main-screen frame at N ms" on stderr, N counted from the host's start.
 //

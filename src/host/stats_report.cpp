@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // [figures] computeStats, topConfusions · [summary] the terminal text · [page] the HTML page and
 // its SVG charts: bars, heat maps and the day line.
 #include "host/stats_report.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The progress report over a training journal: the figures, a plain-text summary for the
 // terminal, and one self-contained HTML page with its charts as inline SVG.
 #pragma once

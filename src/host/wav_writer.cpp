@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A canonical 44-byte RIFF/WAVE header (PCM format 1) followed by the frames. The sizes in the
 // header are brought up to date every second of sound as well as at the end, so a run that is
 // killed still leaves a file that plays up to its last second.

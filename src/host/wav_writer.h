@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // `--record FILE.wav`: everything the machine's mixer makes, as 16-bit stereo PCM at the output
 // rate, frame n at machine time n / rate.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the window needs of the X server beneath SDL: the connection's socket for the idle wait,
 // whether the server renders with a GPU, and word when the connection breaks.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Memory blocks from DOS, outside the program's own heap.
 #pragma once
 #include <cstdint>

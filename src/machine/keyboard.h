@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The keyboard, read through the BIOS one key at a time by polling.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mouse: the driver's events kept as shared state, and the software pointer drawn by the
 // program itself.
 #pragma once

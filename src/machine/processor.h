@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The processor check: which class of x86 runs the program.
 #pragma once
 #include <cstdint>

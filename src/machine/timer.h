@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The timer service: a small table of software timers on the system timer interrupt, and the
 // blocking wait that times every tone.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // INT 13h functions 00h reset, 01h status, 02h-04h read / write / verify, 08h drive parameters,
 // 15h drive type.
 #include "pc/bios_disk.h"

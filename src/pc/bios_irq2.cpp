@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "pc/bios_irq2.h"
 
 #include "pc/cpu.h"

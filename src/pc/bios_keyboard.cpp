@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // INT 16h functions 00h / 10h (read), 01h / 11h (peek, ZF set when empty) and 02h (shift state).
 #include "pc/bios_keyboard.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The keyboard BIOS (INT 16h) and its type-ahead buffer, which the host fills.
 #pragma once
 #include <cstdint>

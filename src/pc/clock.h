@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The machine clock and its one event scheduler.
 //
 // Real time follows the host's monotonic clock; virtual time advances only as the program works

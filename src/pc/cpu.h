@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The processor: the interrupt flag, safe points, the vector table, and the flag model behind the
 // processor check.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The two 8237A controllers (Intel 8237A datasheet): per channel the base and current address and
 // count, a mode, a mask bit and a page register; per controller the byte-pointer flip-flop, the
 // command register and the terminal-count bits of the status register. The address counter is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PC's two 8237A DMA controllers: channels 0-3 move bytes (ports 00h-0Fh), channels 5-7 move
 // 16-bit words (C0h-DFh; channel 4 cascades the first controller), with the page registers at
 // 81h-8Fh. A device holds a channel's request (DREQ) and paces it; while the channel is unmasked

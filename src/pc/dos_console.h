@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DOS console functions: characters to the host's standard output, keys from the BIOS.
 #pragma once
 #include <cstddef>

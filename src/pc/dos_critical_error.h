@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The critical error (INT 24h): DOS asks the program's handler what to do about a drive that
 // does not answer, and abides by the answer.
 #pragma once

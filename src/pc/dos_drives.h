@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DOS drive functions: select (0Eh) and get (19h) the current drive, get (47h) and change (3Bh)
 // the current directory, free space (36h).
 #pragma once

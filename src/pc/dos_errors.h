@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DOS error numbers the services return in AX with the carry flag set.
 #pragma once
 #include <cstdint>

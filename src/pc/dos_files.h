@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DOS file handles: create, open, close, read, write, seek. A file opened for writing is written
 // under a temporary name and replaces the old file only when it is closed, so a crash or a kill
 // never leaves half a file behind.

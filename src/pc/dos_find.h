@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The disk transfer area (1Ah set, 2Fh get) and the directory search (4Eh find first, 4Fh find
 // next), which leaves each entry in the DTA as DOS lays it out.
 #pragma once

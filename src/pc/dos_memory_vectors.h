@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DOS interrupt vectors (25h set, 35h get) and memory blocks (48h allocate, 49h free).
 #pragma once
 #include "pc/registers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DOS file names: the 8.3 form in code page 437, its upper-case canonical spelling, the host's
 // names as DOS shows them, and the 11-byte search templates of find first / next.
 #pragma once

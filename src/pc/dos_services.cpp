@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // INT 21h: AH chooses the function; each function group lives in its own file.
 #include "pc/dos_services.h"
 

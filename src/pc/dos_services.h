@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DOS (INT 21h): the function dispatcher, start-up and the way out of the program.
 #pragma once
 #include <cstdint>

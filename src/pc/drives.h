@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The drives DOS sees: A: a floppy drive with no disk, C: and others host directories. Names are
 // the 8.3 names of the host's entries, matched without regard to case, and no DOS path reaches
 // outside its drive's directory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Gravis UltraSound (GF1) with 1 MiB of card memory, at a base port of 2x0h.
 //
 // What the card models, as a program sees it through its ports (UltraSound SDK, chapter 2):

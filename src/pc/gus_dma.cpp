@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The card's DMA (UltraSound SDK, 2.6.1.1-2 and 2.6.1.6-7): DRAM DMA between PC memory and card
 // memory (41h, 42h) and sampling into PC memory (48h, 49h), each through the 8237 channel the DMA
 // latch routes it to. The card paces its requests; the controller moves the data, in the direction

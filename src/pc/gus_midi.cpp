@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The card's MIDI port (UltraSound SDK, 2.2-2.4), a 6850 ACIA at 31,250 baud: master reset
 // through control bits 1..0, the transmit interrupt through bits 6..5 (01 enables it) and the
 // receive interrupt through bit 7. A byte written leaves at once on the MIDI cable and keeps the

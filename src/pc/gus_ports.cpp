@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The UltraSound's ports (UltraSound SDK, 2.1-2.9): mix control and the latches that route the
 // card's interrupts and DMA requests, register select and data, card memory, and the interrupt
 // lines worked out from the card's sources whenever one of them changes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The card's sound on the machine timeline: the synthesizer runs at the card's own rate (617,400 /
 // active voices), brought up to the current machine time before every access that reads or
 // changes it, and the mixer pulls its frames through two resamplers. The voices' interrupts are

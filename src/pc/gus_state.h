@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The UltraSound's one record, shared by the card's files (ports, sound, DMA, MIDI, timers), and
 // the few functions they call in each other. Nothing outside the card includes it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The GF1's two timers (UltraSound SDK, 2.6.1.4-5 and 2.10): counts in registers 46h / 47h
 // that run up to 256 in steps of 80 and 320 us, started and masked through the AdLib-style pair
 // at +8 / +9, with their interrupts enabled by register 45h. Flags are worked out from stored

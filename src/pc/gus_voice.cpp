@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The GF1's voices (UltraSound SDK, 2.6.2): each one steps through card memory by its frequency
 // control once a frame, interpolating linearly between neighbouring samples, and at its end stops,
 // loops, turns round or rolls over.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The GF1 synthesizer as a pure sound core: 32 voices reading card memory, their logarithmic
 // volumes with hardware ramps, and pan. No clock and no I/O: the caller asks for output frames at
 // the chip's rate and for how many frames remain before a voice raises an interrupt.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The GF1's logarithmic volume, its hardware ramps (UltraSound SDK, 2.22) and the pan positions.
 #include <algorithm>
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one door from the emulated PC to the host: a front end is a record of functions (SDL window,
 // headless), chosen by the host when it builds the machine. The null front end does nothing.
 #pragma once

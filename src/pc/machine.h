@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The emulated PC as a whole: what it is built from, building it, and how the program leaves it.
 #pragma once
 #include <cstdint>

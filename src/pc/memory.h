@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Conventional memory: a 1 MiB byte arena and the DOS paragraph allocator that hands out the part
 // of it below the configured limit.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The MIDI cable behind the machine's three MIDI ports (MPU-401, Sound Blaster, UltraSound): each
 // port hands every byte it starts to send to the cable, stamped with the machine time it left the
 // port, and the cable passes it to whatever the host plugged in (the built-in synthesizer, a real

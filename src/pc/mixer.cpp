@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mixer: sources render in blocks on the machine timeline, the sum is clipped to 16 bits and
 // handed to the sinks, the test capture and the device ring, in that order, block by block. In
 // real time, while every source is silent and nothing wants every frame, the mixer rests: no

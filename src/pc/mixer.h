@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The machine's audio path: every sound device renders on the machine timeline into one mixer at the
 // output rate, stereo; frame n belongs to machine time n / rate. The mixer hands finished frames to
 // its sinks (the WAV writer), to the ring an audio device reads, and to a test's capture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // INT 33h functions 00h (reset), 03h (position and buttons), 04h (set position), 07h / 08h
 // (horizontal / vertical range), 0Ch (set event handler), 0Fh (mickey ratio) and 14h (swap event
 // handler), and the delivery of movement and button events to the program's handler.

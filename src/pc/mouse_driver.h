@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DOS mouse driver (INT 33h): reset, position, ranges, mickey ratio and the program's event
 // handler, fed by the host pointer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The MPU-401 on the port bus. Both status bits are worked out from stored times when the status
 // port is read: the interface is busy until the command it took is done or, in UART mode, until
 // the byte on the cable has left; an acknowledge waits at the data port from the moment the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The MPU-401 at its base port (data, read and write) and base + 1 (status read, command write),
 // in the two modes a DOS program meets: the intelligent mode it powers up in, which answers every
 // command with the acknowledge byte, and UART mode, where every data byte goes out on the MIDI

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The OPL2 on the port bus. Sound: the core runs at its own 49,716 Hz, brought up to the current
 // machine time before every register write, and the mixer pulls its samples through the
 // resampler. Timers: worked out from stored expiry times when the status port is read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The OPL2 (YM3812) of an AdLib or Sound Blaster card at 388h (address, status) and 389h
 // (data): the sound core rendered at the chip's rate and resampled into the mixer, with the two
 // timers and the status port kept here on the machine clock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Register map after the YM3812 application manual, section 2 (register 01h: test and wave
 // select enable; E0h-F5h: wave select).
 #include "pc/opl2_core.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The OPL2's sound core: register values in, samples at the chip's own rate out. No clock, no
 // ports. Built on the Nuked OPL3 core, kept in OPL2 mode, with what an OPL3 does differently
 // filtered out before it.

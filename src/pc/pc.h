@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PC interface: everything the program may use of the machine beneath it. The program never
 // calls the host; the host never reaches into the program.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // 8259A programmable interrupt controller, as far as a real-mode PC program uses it:
 // the mask register (OCW1), non-specific and specific end of interrupt (OCW2), the IRR / ISR read
 // select (OCW3), and the initialisation words that set the vector base.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The two 8259 interrupt controllers: master at 20h-21h (lines 0-7, vectors 08h-0Fh), slave at
 // A0h-A1h (lines 8-15, vectors 70h-77h) cascaded on master line 2.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Intel 8254: control word at 43h (SC1-0, RW1-0, M2-0, BCD), counters at 40h-42h with the
 // low-then-high byte flip-flop. Counts are worked out from the time the counter was loaded.
 #include "pc/pit.h"

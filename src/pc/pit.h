@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 8254 programmable interval timer and the system control port 61h.
 // Channel 0 drives interrupt line 0; channel 2, gated by port 61h, drives the speaker.
 #pragma once

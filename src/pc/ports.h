@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The ISA port bus: devices claim their ports when the machine is built.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The register file handed to and from an interrupt service, and the far pointer.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Windowed-sinc design after Kaiser: the filter keeps 0..20 kHz (or 45 % of the lower rate) flat
 // and is 90 dB down wherever an image or alias would fold back below that edge.
 #include "pc/resampler.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A band-limited sample-rate converter for one channel: a Kaiser-windowed sinc, polyphase, with
 // linear interpolation between neighbouring phases. The ratio is exact (integer rates), so a
 // converter that runs for hours never drifts from the timeline.

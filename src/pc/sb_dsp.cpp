@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DSP on the port bus. Its busy bit and its data-available bit are worked out from stored
 // times when they are read: busy until the command taken is done or, after command 38h, until the
 // MIDI byte it sent has left on the cable; a byte is available from the moment the DSP has it.

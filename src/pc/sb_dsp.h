@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Sound Blaster's DSP at its base port: reset at base + 6, read data at base + Ah, write
 // command or data at base + Ch (read: busy), read status at base + Eh. It takes the reset
 // handshake, the polled MIDI output command 38h and the version query E1h. The card's FM chip is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The speaker follows the 8254's own idea of channel 2 (divisor, mode, load time) and renders its
 // edges with a two-sample polynomial band-limited step, so the square wave does not alias.
 // Output frame j carries the wave at sample j - 1: a step's correction reaches one sample back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PC speaker: the square wave of 8254 channel 2 as port 61h bits 0 and 1 let it through,
 // rendered band-limited into the mixer, with short fades so that switching it never clicks.
 #pragma once

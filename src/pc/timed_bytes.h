@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The few bytes a port device has for the program (an acknowledge, a reset answer, a version),
 // each readable from the machine time the device has it; the device works out from the stored
 // times whether one waits when its status port is read.

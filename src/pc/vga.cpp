@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The VGA as a whole: its record, power-on state, miscellaneous output and feature control, and
 // the views of memory and DAC that tests and the host take without disturbing the card.
 #include "pc/vga.h"

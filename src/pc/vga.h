@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The emulated VGA: sequencer, graphics controller, CRT controller, attribute controller, DAC,
 // input status 1 with the vertical retrace at 60 Hz, and four 64 KiB planes behind A000h.
 #pragma once

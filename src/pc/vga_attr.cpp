@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The attribute controller (3C0h index and data in turn, 3C1h data read; VGA reference, attribute
 // controller registers): the 16 palette registers that turn a pixel's colour into a DAC register,
 // mode control, overscan, colour plane enable, panning and colour select.

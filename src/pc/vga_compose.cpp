@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The picture the monitor shows, composed from the registers as they stand: the CRT controller's
 // start address, offset, display end, scan doubling and line compare choose the memory of each
 // line; the attribute controller's palette and colour select and then the DAC turn each pixel

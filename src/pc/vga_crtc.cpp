@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The CRT controller (3D4h / 3B4h index, 3D5h / 3B5h data; VGA reference, CRT controller
 // registers). Of its timing the frame composition uses the display end, the offset, the start
 // address, the maximum scan line and the line compare, whose bits 8 and 9 sit in the overflow

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DAC (VGA reference, video DAC): 256 registers of three 6-bit components. 3C8h sets the
 // register to write and 3C7h the one to read; 3C9h moves red, green and blue in turn and then
 // advances to the next register. 3C6h is the pixel mask; reading 3C7h gives the DAC state.

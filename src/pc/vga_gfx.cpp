@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The graphics controller's ports (3CEh index, 3CFh data). What its registers do to display
 // memory accesses is in vga_memory.cpp.
 #include "pc/ports.h"

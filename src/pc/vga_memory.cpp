@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Display memory behind segment A000h: four planes, their latches, and what the graphics
 // controller and the sequencer's map mask do to every read and write (VGA reference, graphics
 // controller: read modes 0-1, write modes 0-3, data rotate and function, bit mask).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The register sets of the two modes the video BIOS sets, as the VGA BIOS's parameter tables
 // hold them, and the mode set itself (registers, default DAC colours, cleared memory).
 #include <cstring>

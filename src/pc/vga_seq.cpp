@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sequencer (3C4h index, 3C5h data): reset, clocking mode, map mask, character map select and
 // memory mode (VGA reference, sequencer registers).
 #include "pc/ports.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The VGA's one record, shared by the files of its register blocks. Not for the program: it sees
 // the card only through its ports and display memory.
 #pragma once

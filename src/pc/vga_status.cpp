@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Input status 1 (3DAh / 3BAh) and the frame timing behind it: 60 frames a second on the machine
 // clock, each starting with its vertical retrace. The bits are worked out from the time when the
 // port is read; a scheduled event marks each retrace start for a front end that shows the screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // VANTOR.CFG: the user's settings from one run to the next, a fixed 103-byte record with no
 // header, stored byte for byte as the Configuration record.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Console output during start-up, through DOS, as printf would.
 #pragma once
 

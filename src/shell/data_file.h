@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // VANTOR.DAT: the screen font, the six mouse cursor images and the program icon, read once at
 // start-up into a DOS block that stays in place for the whole run.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "shell/device_dialogs.h"
 
 #include "graphics/text.h"

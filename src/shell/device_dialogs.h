@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The output-device and input-mode dialogs: columns of check boxes used as one-of-many choices.
 #pragma once
 

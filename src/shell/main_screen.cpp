@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main screen is built once; every dialog restores what it covered, so nothing redraws it.
 #include "shell/main_screen.h"
 

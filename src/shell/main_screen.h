@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main screen: panels, icons, meters, menu buttons and MIDI fields, and the menu loop.
 #pragma once
 #include "ui/meter.h"

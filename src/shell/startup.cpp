@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up runs once in a fixed order while the screen is still the DOS console; a fatal problem
 // before graphics mode prints its line and ends the program.
 #include "shell/startup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's entry point: start-up in its fixed order, and the orderly way out.
 #pragma once
 #include <cstdint>

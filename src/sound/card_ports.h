@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the sound cards live: filled by the option words, the environment and the probes.
 #pragma once
 #include <cstdint>

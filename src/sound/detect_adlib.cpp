@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Timer control register 04h (YM3812 application manual, timers): bit 7 resets the flags, bits 6
 // and 5 mask timers 1 and 2, bits 1 and 0 start them. Status at 388h: bit 7 IRQ, bit 6 timer 1
 // expired, bit 5 timer 2 expired.

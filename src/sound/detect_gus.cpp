@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "sound/detect_gus.h"
 
 #include "sound/card_ports.h"

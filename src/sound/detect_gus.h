@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Finding the UltraSound, bringing it into its working state and giving back what that took.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The MPU-401's probe: an interface that takes the UART-mode command after a reset. A probe that
 // succeeds leaves the interface in UART mode.
 #pragma once

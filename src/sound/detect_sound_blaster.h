@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Sound Blaster's probe: a DSP that answers its reset at one of the card's four ports.
 #pragma once
 

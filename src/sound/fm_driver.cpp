@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Register layout from the YM3812 application manual: 20h-35h character, 40h-55h levels, 60h-75h
 // attack and decay, 80h-95h sustain and release, A0h-A8h F-number low, B0h-B8h key-on, block and
 // F-number high, C0h-C8h feedback and connection, E0h-F5h wave select.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The FM synthesizer: the Yamaha OPL2 at 388h, its nine melodic channels taken in turn, playing
 // the instruments of SBI files; a program change picks, per MIDI channel, which instrument plays.
 #pragma once

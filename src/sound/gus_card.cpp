@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The GF1 layer: register access with the selection the dispatcher keeps, card memory, the resets,
 // voices and rate, the latches, interrupt hooks and the dispatcher.
 #include "sound/gus_card.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Gravis UltraSound's GF1 as the program reaches it: register and card-memory access, the
 // settling pause, the resets, the active voices and their output rate, the IRQ and DMA latches, and
 // the interrupt dispatcher that hands each of the card's events to its owner.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The UltraSound's MIDI port (device 3): one byte at a time, paced by the port's transmit interrupt.
 #pragma once
 #include <cstdint>

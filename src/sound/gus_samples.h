@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sample buffers for the wave-table synthesizer: SND files read into DOS memory, copied into the
 // UltraSound's memory by DMA, and the record of where each lies and how it plays.
 #pragma once

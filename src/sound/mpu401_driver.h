@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The MPU-401 in UART mode: one MIDI byte at a time to its data port, each wait on the status
 // port bounded so that a dead interface costs a fixed number of reads and loses the byte.
 #pragma once

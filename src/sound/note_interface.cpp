@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "sound/note_interface.h"
 
 #include "sound/fm_driver.h"

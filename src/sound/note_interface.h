@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The note interface: the one door through which the program makes sound. Callers speak MIDI —
 // a device number, channel 0..15, note 0..127, velocity 0..127 — and each call is turned into what
 // the chosen device needs: MIDI bytes, FM or wave-table voice control, or a speaker tone.

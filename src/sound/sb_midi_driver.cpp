@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DSP ports (Sound Blaster hardware programming guide): reset at sbPort + 6, read data at + Ah,
 // write command or data at + Ch (bit 7 read set while busy), read status at + Eh (bit 7 set when
 // a byte waits).

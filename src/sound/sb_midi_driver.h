@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Sound Blaster's MIDI port, reached through its DSP: every MIDI byte is the polled MIDI
 // output command 38h followed by the byte. The waits on the DSP are bounded like the MPU-401's,
 // so that a missing or misconfigured card costs a fixed number of reads and loses the byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The SND sample file: raw 8-bit two's-complement mono data at SND_RATE, no header, its length in
 // bytes its number of samples; and where the two samples of the wave-table synthesizer loop.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PC speaker: one square-wave tone at a time from channel 2 of the 8254 timer, gated onto the
 // speaker through the system control port 61h.
 #pragma once

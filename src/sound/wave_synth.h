@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The UltraSound's wave-table synthesizer (device 5): notes played from the samples in card memory,
 // on voices taken in turn, each ramping up to a loudness that follows its velocity and ramping down
 // at its note-off, after which the card's volume-ramp interrupt stops the voice.

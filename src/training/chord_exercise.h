@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Chord training: chords of the library on random roots, each to be named from the library's
 // list, with the interval between neighbouring roots asked as well.
 #pragma once

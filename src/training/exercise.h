@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The exercise driver shared by interval and chord training: the random draw, the timing of
 // tones, the three training lines on the main screen, the meters and the two closing tunes.
 #pragma once

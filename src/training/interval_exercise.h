@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Interval training: a sequence of random notes, and for each neighbouring pair the question how
 // many semitones lie between them, answered by typing or with one of thirteen buttons.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The training journal: with the option word `journal`, every judged exercise adds one line to
 // JOURNAL.TXT beside the program — when, which training, device and answer mode, the notes played,
 // what was asked, what was answered, the verdicts and the seed of the training's random draw.

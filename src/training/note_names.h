@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Names of notes and intervals as the program shows them.
 #pragma once
 #include <cstdint>

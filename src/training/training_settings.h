@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the user has chosen for the ear training and the output of notes, and the exercise under
 // way. Every pair holds the interval training's value first and the chord training's second.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The training setup dialog: edits the settings of interval or chord training and, with Ok, arms
 // that training so that Enter or a right click on the main screen plays the next exercise.
 #pragma once

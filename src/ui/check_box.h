@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Check boxes: one 8 x 16 glyph cell that shows on or off. A dialog makes a one-of-many group of
 // them by clearing the old choice and setting the new one.
 #pragma once

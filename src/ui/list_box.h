@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // List boxes: a window of rows over the caller's array of fixed-size text records, one item
 // selected, with a vertical scroll bar beside it that shows and moves the selection.
 #pragma once

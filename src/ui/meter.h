@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Level meters: sunken bars that fill with a colour as their level grows from 0.0 to 1.0.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "ui/popup.h"
 
 #include "graphics/vga_draw.h"

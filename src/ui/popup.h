@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Popup windows: raised panels over the screen that save what lies beneath them in a DOS memory
 // block when they open and put it back when they close, so nothing below has to be redrawn.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Scroll bars: a sunken track with a raised, draggable thumb and two raised arrow buttons, and a
 // position held as a fraction 0.0..1.0.
 #pragma once

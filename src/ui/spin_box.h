@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Spin boxes: a value box holding a byte value, with two small arrow buttons that step it by a
 // small amount with the left mouse button and a large one with the right button, within bounds.
 #pragma once

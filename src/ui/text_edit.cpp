@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The line editor, its caret and the number editors.
 //
 // [caret]          drawCaret

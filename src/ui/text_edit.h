@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The line editor with its caret, and the typed number editors built on it. They are modal: they
 // read keys until Enter, Tab or Esc and ignore the mouse meanwhile, with the text pointer shown.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Value boxes: sunken boxes one text line high that show a number or a short text, with a
 // labelled variant that has a hotkey and a fast variant whose text column is aligned to 8 pixels.
 // Editing them is the line editor's job (ui/text_edit.h).

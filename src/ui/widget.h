@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The widget base: the rectangle every boxed widget starts with, raised and sunken 3-D panels,
 // the hit test against the last mouse press, centred captions, label boxes and push buttons.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The chord editor's widgets against the library: the note check boxes set the note count, the
 // spin boxes keep the limits of the opening while "( )" switches names and numbers, the symbol
 // field is cut to its record, and Play holds and releases exactly the notes it started.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The chord editor as a user meets it: opened from the main screen, a group built with the
 // keyboard, the spin boxes and the check boxes, saved and loaded through the file dialogs, played
 // on the speaker and on the FM chip — and what comes back: the screen read with the program's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The UltraSound at start-up as a user meets it: its detection line, the port it is used at, the
 // devices it makes available, the bank and program start-up sends its MIDI port, and its wave-table
 // synthesizer sounding on the interrupt lines ULTRASND names.

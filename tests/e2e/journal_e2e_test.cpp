@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The training journal as a user gets it: with --journal every judged exercise leaves one line in
 // C:\VANTOR\JOURNAL.TXT that names the notes the MIDI port sent and the sequence line showed, the
 // questions, the answers typed or clicked and the verdicts the result line gave; --stats reads it

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """A month of scripted training with the journal on, and the report over it.
 
 Every day of November 2026 runs build/vantor once in virtual time with --clock set to that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // kill -9 at random moments of a session that saves a chord library and then the settings: each
 // time the old or the new file is there whole, and after the next start no temporary file is left.
 // VANTOR_KILLS sets how many kills (default 30; tools/kill_saves.sh runs a thousand).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How loud each output device plays, as a listener hears it: the same interval exercise at velocity
 // 100 recorded on every device and weighed A-weighted, and the loudest chords the program asks of
 // each device, which must not reach full scale.

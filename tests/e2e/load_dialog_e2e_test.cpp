@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The chord training's Load button as a user meets it: the Load dialog over the setup dialog,
 // what it lists, a typed name, directories and drives, a good and a corrupted library, Cancel and
 // Esc, all read back from screenshots; then the exercises that follow and the settings file.

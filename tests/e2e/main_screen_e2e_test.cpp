@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main screen as a user drives it: keys and clicks in, VANTOR.CFG and exit status out.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main screen and its dialogs as the user sees them: screenshots taken by the script, read
 // back with libpng and compared pixel by pixel with where the panels, icons, meters, buttons and
 // fields belong; VANTOR.CFG as the program leaves it.

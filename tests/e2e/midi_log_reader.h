@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The --midi-log file read back: one entry per line "MICROSECONDS PORT HEX".
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where MIDI goes, as the user chooses it on the command line.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A monkey at the controls: random keys, clicks, right clicks and drags anywhere and the window closed at
 // a random moment, in virtual time. Each run must end by itself or at the close (no crash, no
 // hang), leave the main screen as it was built whenever the program ends from it (the meters,

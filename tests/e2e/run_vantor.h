@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs build/vantor as a user would and collects what it gives back.
 #pragma once
 #include <cstdint>

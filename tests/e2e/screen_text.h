@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Screenshots read back as a user sees them: the pixels of a PNG the program wrote, and the text
 // on them recognised with the program's own font.
 #pragma once

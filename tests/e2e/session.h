@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One scripted run of the program with its recording and screenshots, and what the tests measure
 // in them: the stretches where something sounds and their pitch, the palette's colours.
 #pragma once

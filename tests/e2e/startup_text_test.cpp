@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up's console phase, run as the user runs the program.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Ear training as a user meets it: the setup dialog armed with Ok, exercises started with Enter,
 // answers typed or clicked, and what comes back — the tones in the recording, the training lines
 // and meters in screenshots, and the settings file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the end-to-end tests of the training read off the screen and type into it: the training
 // lines, note names, and the script steps that arm a training and answer it.
 #pragma once

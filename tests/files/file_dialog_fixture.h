@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A fresh PC in mode 12h with the mouse and a real host directory as drive C:, and the steps a
 // user takes while a modal dialog runs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Load dialog as a user meets it: keys and clicks given while it runs, what it lists read
 // back from the screen, the path it returns, and where the browsing leaves the current directory.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Save As dialog and the message box, as a user meets them: keys and clicks given while they
 // run, the fields and texts read back from the screen, the screen beneath restored.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A chord library file from outside: whatever the bytes, the reader leaves a library that every
 // player can walk, and a library it took is written back as the same library.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Load dialog's listing of a hostile host directory: the input's lines are the entries made
 // in it, each led by one byte that says what it is (a file, a directory, a link out of the drive,
 // a link to itself, a dangling link), then the directory listed as the dialog lists it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DOS names, paths and find-first patterns from outside: the input's first line is a path given
 // to the DOS services (open, change directory, find first / next), the rest names tried with
 // the name functions. Nothing found or opened may lie outside the drive's directory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the fuzz targets share: one PC in virtual time for the whole run, with drive C: on a
 // temporary host directory of its own, and the bytes of an input put into a file on it.
 #pragma once

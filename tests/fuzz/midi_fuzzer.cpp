@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // MIDI bytes from the program's ports: the parser alone, checked message by message, and the same
 // stream on the machine's cable into the built-in synthesizer, which renders what it was given.
 // The first byte says how the stream is shared out among the three ports.

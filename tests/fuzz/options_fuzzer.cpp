@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A host command line from outside: the input's words (cut at NUL bytes) after argv[0]. Whatever
 // they are, the parser answers, and a refused line gets a message.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SBI instrument files from outside, then notes played with them on the FM chip: the input is
 // one or more file contents cut at "\n--\n", the last piece the MIDI channel, program, note
 // and velocity bytes to play.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A script file from outside: parsed, and every command it accepts is one the runner can carry out.
 #include <cstdlib>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // VANTOR.CFG from outside: whatever the bytes, the settings come out within the dialogs' ranges,
 // the record written back is CONFIG_SIZE bytes and reads back as the same settings.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SND sample files from outside, loaded and uploaded to the emulated UltraSound as start-up does:
 // the input is PIANO.SND and STRINGS.SND cut at the first "\n--\n" (one file alone when there is
 // none), its first byte choosing the card memory they must fit in. Whatever they hold, the run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // VANTOR.DAT from outside: loaded into its block, then its font, icon and cursors used as the
 // start-up uses them.
 #include "fuzz/fuzz_machine.h"

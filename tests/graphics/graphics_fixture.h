@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Graphics mode on a fresh virtual-time PC, a font whose glyphs are told apart by their bits, the
 // mouse set up on one test shape, and readers that look at display memory without the latches.
 #pragma once

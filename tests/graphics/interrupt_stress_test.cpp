@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The same drawing run quietly and with interrupts struck at every safe point: a pointer move, a
 // timer tick that runs the animated wipe, or both. Apart from the pointer the screen must come
 // out the same, which it does only if no redraw or wipe step lands inside a primitive.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Cards the options put at overlapping ports are refused before the machine starts, naming both.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program as a desktop user meets it: the window on a small screen, no display, the ways of
 // ending it, bad options, damaged data files and their repair, script lines that cannot be run.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // `cmake --install` into a prefix of its own: the layout a desktop expects, and the installed
 // program starting on its own data files.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The journal reader over good, damaged and foreign lines, and the report's figures over a small
 // journal whose answers are known.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A soundfont made for the tests: one looped sine recorded at 440 Hz (key 69), played by presets
 // that differ only in pitch, so the pitch heard tells which preset a channel plays: bank 0
 // program 0 at the key's pitch, bank 0 program 1 and bank 5 program 0 an octave higher. Program 48,

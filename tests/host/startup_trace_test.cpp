@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The start-up trace: which frame counts as the main screen's first, and the one line a run with
 // VANTOR_TRACE_STARTUP=1 writes.
 #include <gtest/gtest.h>

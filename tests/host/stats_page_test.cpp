@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The report page as a browser shows it: rendered by headless Chromium (Debian's package) into a
 // screenshot whose bars, heat-map cells and day line are measured against the journal's figures.
 #include <gtest/gtest.h>

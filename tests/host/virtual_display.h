@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // An X server of our own for the tests that open real windows, and environment changes that
 // last one test.
 #pragma once

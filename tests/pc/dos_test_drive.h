@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A real host directory as drive C: for one test case, on a fresh virtual-time PC, and the few
 // DOS calls the tests make again and again.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The UltraSound as a DOS program reaches it: register, card-memory and latch access through the
 // card's ports only, and a handler that counts the card's interrupts on a vector.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The card answering a DOS program's whole life with it: the probe over 210h-260h, the MIDI and
 // full resets, 16 voices, the latches, the interrupt dispatcher on lines 5 and 11, a note that
 // ramps up, sounds, ramps down and is stopped by the ramp interrupt, and an idle card afterwards.

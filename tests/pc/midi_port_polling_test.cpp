@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A program that spins on a MIDI port's busy bit while a byte is on the cable is waiting for a known
 // moment: the machine jumps there after a few reads instead of charging a read per microsecond.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // When the mixer renders on its own: in short periods whenever something takes the frames as they
 // come or the clock is virtual, in long ones while a real-time machine has no listener, not at all
 // while it rests on silence; and how a mixed level becomes a 16-bit sample.

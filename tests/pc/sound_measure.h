@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Measurements on rendered stereo sound (interleaved 16-bit frames), for the sound tests.
 #pragma once
 #include <algorithm>

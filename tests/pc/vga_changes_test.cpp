@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The VGA's change count, which lets a front end skip composing an unchanged screen, and the
 // retrace events that stop waking a real-time host while nobody needs them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // VANTOR.DAT in the program: loaded into its DOS block, and the pictures taken from their offsets.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The output-device and input-mode dialogs, driven as the user drives them: keys and clicks arrive
 // as events while the dialog polls, and the screen is recorded while it is open.
 #include "shell/device_dialogs.h"

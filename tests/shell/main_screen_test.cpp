@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main screen and its menu loop, run as the whole program on a fresh virtual-time PC whose
 // drive C: holds the built data files. The user acts through events at machine times; what the
 // program sends is recorded at the MIDI port drivers' entries and at the FM chip's and speaker's

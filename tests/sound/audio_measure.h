@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Measurements on rendered audio for the sound tests: levels, envelopes and the frequency of a
 // tone's fundamental.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The FM driver and the two built instruments on the emulated OPL2, judged by what they sound like.
 #include <cmath>
 #include <fstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A register-level stand-in for the GF1, for the driver tests: claims the card's select and data
 // ports at a base of its own, keeps the last value written to every voice register, and answers
 // the dispatcher's status reads from what the test queued. `strikeAt` runs the card's interrupt

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The GF1 layer's sequences: latches, active voices, address pairs, interrupt hooks, the dispatcher.
 #include <vector>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The UltraSound MIDI driver against a stand-in UART: a byte takes a number of status reads to
 // leave, and its end comes in through the card's dispatcher as the transmit interrupt.
 #include <vector>

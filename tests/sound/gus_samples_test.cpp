@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sample records and SND loading, and start-up's samples on a card whose DMA interrupt never comes.
 #include <string>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The UltraSound's program half on the emulated card: the built samples uploaded as start-up does,
 // the wave-table synthesizer judged by what it sounds like, the MIDI port by what leaves its cable,
 // the upload by what lies in card memory, and shutdown by what it gives back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The instrument builder: named fields in, the 51 bytes of an SBI file out, and nothing out when a
 // field is missing, unknown or out of range.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The MPU-401 and Sound Blaster MIDI drivers and their probes: on the machine's own devices for
 // what a working card does, and on a register log for cards that are stuck or dead.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // MIDI bytes as the note interface hands them to the port drivers, each with the device it went to.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A register log for the sound tests: claims ports in place of their devices and records every
 // access in order. A claimed port reads back the last value written to it (a latch), or what the
 // test set, so read-modify-write sequences can be followed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The speaker driver on the emulated 8254 and speaker, judged by what it sounds like.
 #include <cmath>
 #include <vector>

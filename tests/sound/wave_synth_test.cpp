@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The wave-table driver's register writes on a stand-in GF1, and the dispatcher striking in the
 // middle of them.
 #include <cstring>

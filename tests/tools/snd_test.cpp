@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The built samples PIANO.SND and STRINGS.SND, measured as the card will play them.
 #include <gtest/gtest.h>
 

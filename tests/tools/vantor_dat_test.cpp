@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The built VANTOR.DAT and the tool that makes it.
 #include <gtest/gtest.h>
 

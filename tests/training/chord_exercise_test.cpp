@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Chord exercises: the chords and roots drawn, block and broken playing with their tick counts
 // (the speaker always broken), the list question judged by slot, the root intervals between
 // chords, the summary, and a library with nothing to play.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The exercise driver: the random draw, the timing of tones, the meters, the two tunes and the end
 // of a training.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Interval exercises: the notes played and their timing, the questions and their titles, the
 // verdicts in both answer modes, and the summary line.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A fresh PC with the screen, the mouse and the timer service as start-up leaves them, the main
 // screen's two meters, the MPU-401 port recorded note by note with its machine time, and helpers
 // that act as the user while an exercise or the setup dialog waits: keys and clicks at given

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The training setup dialog: its limits, the order of its widgets within a pass, the ways out,
 // the range boxes and the arpeggio box, and what it leaves behind.
 #include <gtest/gtest.h>

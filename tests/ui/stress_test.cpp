@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The toolkit draws through the primitives that keep the pointer intact, and hides the pointer
 // around everything else: a pointer moving at every safe point leaves no trace in the drawing.
 #include <cstdio>

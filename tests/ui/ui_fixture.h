@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A fresh PC in mode 12h with a known font, the mouse driver with the program's handler, and the
 // pointer shown in a corner where no widget of the tests lies.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The desktop icon in the hicolor theme's sizes, drawn from VANTOR.DAT's icon by make_icons.
 set(VANTOR_APP_ID org.vantor.Vantor)
 set(VANTOR_ICON_SIZES 32 48 64 128 256)

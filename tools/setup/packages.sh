@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the Debian packages Vantor needs when any is missing. Sourced by run.sh and test.sh.
 VANTOR_BUILD_PACKAGES="build-essential cmake pkg-config libsdl2-dev libpng-dev libadplug-dev
   libfluidsynth-dev timgm6mb-soundfont librtmidi-dev libasound2-dev console-data"
