@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_machine.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/host_work.h"
@@ -19,12 +20,7 @@
 
 namespace {
 
-pc::MachineConfig benchConfig(pc::TimeMode mode) {
-  pc::MachineConfig config;
-  config.timeMode = mode;
-  config.headless = true;
-  return config;
-}
+using bench::benchConfig;
 
 void oplWrite(uint8_t reg, uint8_t value) {
   outPort8(0x388, reg);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "bench_machine.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/machine.h"
@@ -18,9 +19,7 @@ namespace {
 constexpr uint16_t BASE = 0x240;
 
 pc::MachineConfig benchConfig(pc::TimeMode mode, uint16_t gusPort = BASE) {
-  pc::MachineConfig config;
-  config.timeMode = mode;
-  config.headless = true;
+  pc::MachineConfig config = bench::benchConfig(mode);
   config.gusPort = gusPort;
   return config;
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_machine.h"
 #include "host/midi_synth.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
@@ -20,12 +21,7 @@
 
 namespace {
 
-pc::MachineConfig benchConfig(pc::TimeMode mode) {
-  pc::MachineConfig config;
-  config.timeMode = mode;
-  config.headless = true;
-  return config;
-}
+using bench::benchConfig;
 
 void send(std::initializer_list<uint8_t> bytes) {
   for (uint8_t b : bytes) pc::midiCableSend(pc::MidiPort::Mpu, b, pc::machineTime());

@@ -3,6 +3,7 @@
 // port accesses a real PC would spend), as counters.
 #include <benchmark/benchmark.h>
 
+#include "bench_machine.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
 #include "sound/fm_driver.h"
@@ -10,12 +11,7 @@
 
 namespace {
 
-pc::MachineConfig benchConfig() {
-  pc::MachineConfig config;
-  config.timeMode = pc::TimeMode::Virtual;
-  config.headless = true;
-  return config;
-}
+using bench::benchConfig;
 
 void BM_FmNoteOnAndOff(benchmark::State& state) {
   pc::buildMachine(benchConfig());

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_machine.h"
 #include "graphics/vga_draw.h"
 #include "host/frontends.h"
 #include "host/options.h"
@@ -30,12 +31,7 @@ namespace {
 
 uint8_t g_font[4096];
 
-pc::MachineConfig benchConfig(pc::TimeMode mode) {
-  pc::MachineConfig config;
-  config.timeMode = mode;
-  config.headless = true;
-  return config;
-}
+using bench::benchConfig;
 
 // Graphics mode and the pointer shown, as the main screen has it.
 void startScreen() {
