@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -35,7 +36,10 @@ pc::MachineConfig fuzzConfig() {
 
 void startMachine() {
   if (g_started) return;
-  char pattern[] = "/tmp/vantor-fuzz-XXXXXX";
+  // Every run writes and syncs real files; on a memory file system a sync costs nothing, so the
+  // fuzzer spends its time in the readers rather than waiting for a disk.
+  char pattern[] = "/dev/shm/vantor-fuzz-XXXXXX";
+  if (!std::filesystem::is_directory("/dev/shm")) std::memcpy(pattern, "/tmp/vantor-fuzz-XXXXXX", sizeof pattern);
   if (mkdtemp(pattern) == nullptr) {
     std::perror("mkdtemp");
     std::abort();
