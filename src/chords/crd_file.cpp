@@ -39,18 +39,23 @@ bool refuse() {
 
 } // namespace
 
+bool libraryFileAccepted(const uint8_t* bytes, size_t length) {
+  // Only the first signature byte is compared; the library's signature is always the constant.
+  if (length == 0 || bytes[0] != CRD_SIGNATURE[0]) return false;
+  const uint8_t count = length >= CRD_HEADER_SIZE ? bytes[CRD_HEADER_SIZE - 1] : 0;
+  return count >= 1 && count <= MAX_CHORDS;
+}
+
 bool readLibraryFile(const char* path) {
   // The whole image at once; whatever a short file lacks stays zero, an empty chord from the cut on.
   uint8_t image[sizeof(ChordLibrary)] = {};
   const auto result = readWholeFile(path, image, sizeof image);
   if (result != FILE_RESULT_OK && result != FILE_RESULT_NOTHING_READ) return refuse();
-  // Only the first signature byte is compared; the library's signature is always the constant.
-  if (image[0] != CRD_SIGNATURE[0]) return refuse();
+  if (!libraryFileAccepted(image, sizeof image)) return refuse();
 
   resetLibrary();
   std::memcpy(chordLibrary.groupName, image + 4, GROUP_NAME_SIZE);
   const uint8_t count = image[CRD_HEADER_SIZE - 1];
-  if (count < 1 || count > MAX_CHORDS) return refuse();
   chordLibrary.chordCount = count;
   std::memcpy(chordLibrary.chords, image + CRD_HEADER_SIZE, count * CHORD_RECORD_SIZE);
 

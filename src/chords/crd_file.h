@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // CRD chord library files: the library's leading bytes, written and read as raw bytes.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "files/message_box.h"
@@ -23,6 +24,10 @@ inline int saveLibraryFile(const char* path) {
   if (code != 0) showMessageBox("%s", fileErrorText(code));
   return code;
 }
+
+// Whether a CRD file of these bytes is one readLibraryFile takes: its first byte is 0Dh and its
+// count, zero when the file ends before it, is 1..30.
+bool libraryFileAccepted(const uint8_t* bytes, size_t length);
 
 // Replaces the library by the file's contents. False when the file is refused (it cannot be
 // read, its first byte is not 0Dh, or its count is not 1..30); the library is then left reset.

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "chords/chord_library.h"
+#include "chords/crd_file.h"
 #include "pc/gus_voice.h"
 #include "pc/memory.h"
 #include "shell/data_file.h"
@@ -81,13 +81,7 @@ bool programCanUse(const fs::path& path) {
   if (ext == ".SBI") return bytes.size() == SBI_SIZE;
   // Raw samples with no header: start-up skips an empty one and one longer than its room.
   if (ext == ".SND") return !bytes.empty() && bytes.size() <= sndRoomBytes(upper(path.filename().string()));
-  if (ext == ".CRD") {
-    // readLibraryFile: the first signature byte, and a chord count of 1..MAX_CHORDS (zero when
-    // the file ends before it).
-    if (bytes.empty() || static_cast<uint8_t>(bytes[0]) != CRD_SIGNATURE[0]) return false;
-    int count = bytes.size() >= CRD_HEADER_SIZE ? static_cast<uint8_t>(bytes[CRD_HEADER_SIZE - 1]) : 0;
-    return count >= 1 && count <= MAX_CHORDS;
-  }
+  if (ext == ".CRD") return libraryFileAccepted(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   return true;
 }
 
