@@ -75,7 +75,6 @@ struct Ring {
   double ratio = 1.0;       // frames read per frame played, as the drift correction last set it
   std::atomic<uint64_t> underrun{0};
   std::atomic<uint64_t> dropped{0};
-  std::atomic<uint64_t> repeated{0};
   // Reads in a row that found nothing to play (device thread only writes it).
   std::atomic<uint32_t> emptyReads{0};
 };
@@ -414,7 +413,6 @@ void mixerEnableRing(size_t targetDepth_frames, MixerDeviceSleep sleep) {
   g_ring.averageDepth = static_cast<double>(target);
   g_ring.underrun.store(0, std::memory_order_relaxed);
   g_ring.dropped.store(0, std::memory_order_relaxed);
-  g_ring.repeated.store(0, std::memory_order_relaxed);
   g_ring.emptyReads.store(0, std::memory_order_relaxed);
   g_ring.restSilenceEnd.store(g_mixer.resting ? UINT64_MAX : 0, std::memory_order_relaxed);
   g_ring.enabled.store(true, std::memory_order_release);
@@ -535,8 +533,7 @@ size_t mixerRingRead(int16_t* stereo, size_t frames) {
 
 MixerRingStats mixerRingStats() {
   return MixerRingStats{g_ring.underrun.load(std::memory_order_relaxed),
-                        g_ring.dropped.load(std::memory_order_relaxed),
-                        g_ring.repeated.load(std::memory_order_relaxed)};
+                        g_ring.dropped.load(std::memory_order_relaxed)};
 }
 
 } // namespace pc

@@ -92,7 +92,6 @@ size_t mixerRingDepth_frames();
 struct MixerRingStats {
   uint64_t underrun_frames;  // silence the device got because the ring was empty
   uint64_t dropped_frames;   // frames skipped because the ring was far too deep (or full)
-  uint64_t repeated_frames;  // always 0: drift is followed by the read ratio, not by repeats
 };
 MixerRingStats mixerRingStats();
 
