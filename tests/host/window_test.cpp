@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <png.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/screen_text.h"
 #include "graphics/graphics_fixture.h"
 #include "graphics/vga_draw.h"
 #include "host/frontends.h"
@@ -62,26 +62,6 @@ struct TempDir {
   }
   ~TempDir() { fs::remove_all(path); }
 };
-
-struct Image {
-  int width = 0, height = 0;
-  std::vector<uint32_t> rgb; // 0x00RRGGBB
-};
-
-Image readPng(const std::string& path) {
-  Image image;
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
-  png.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr)) return image;
-  image.width = static_cast<int>(png.width);
-  image.height = static_cast<int>(png.height);
-  for (size_t i = 0; i + 2 < bytes.size(); i += 3)
-    image.rgb.push_back(static_cast<uint32_t>(bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2]));
-  return image;
-}
 
 std::vector<uint32_t> composedRgb() {
   std::vector<uint32_t> frame(static_cast<size_t>(W) * H);
@@ -167,7 +147,7 @@ TEST(PngWriter, WritesWhatItIsGivenAndLeavesNothingHalfWritten) {
   std::string path = (dir.path / "a.png").string();
   std::string error;
   ASSERT_TRUE(host::writePng(path, pixels, 3, 2, error)) << error;
-  Image image = readPng(path);
+  e2e::Shot image = e2e::readShot(path);
   EXPECT_EQ(image.width, 3);
   EXPECT_EQ(image.height, 2);
   const std::vector<uint32_t> expected = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x123456};
@@ -176,7 +156,7 @@ TEST(PngWriter, WritesWhatItIsGivenAndLeavesNothingHalfWritten) {
   // A second shot replaces the first one whole.
   const uint32_t grey[1] = {0xFF808080};
   ASSERT_TRUE(host::writePng(path, grey, 1, 1, error)) << error;
-  EXPECT_EQ(readPng(path).rgb, std::vector<uint32_t>{0x808080});
+  EXPECT_EQ(e2e::readShot(path).rgb, std::vector<uint32_t>{0x808080});
 
   std::string missing = (dir.path / "no-such-dir" / "b.png").string();
   EXPECT_FALSE(host::writePng(missing, pixels, 3, 2, error));
@@ -255,7 +235,7 @@ TEST(ScriptPointer, MoveClickAndShotHeadless) {
   EXPECT_EQ(mouse.pressY, 10);
   EXPECT_TRUE(pointerDrawnAt(70, 450));
 
-  Image image = readPng(shot);
+  e2e::Shot image = e2e::readShot(shot);
   ASSERT_EQ(image.width, W);
   ASSERT_EQ(image.height, H);
   EXPECT_EQ(image.rgb, composedRgb());
@@ -437,7 +417,7 @@ TEST_F(SdlWindow, RealWindowTakesPointerAndKeysAndShowsTheScreen) {
   host::Script script;
   runScript("shot " + shot + "\n", script);
   delayMilliseconds(200);
-  Image image = readPng(shot);
+  e2e::Shot image = e2e::readShot(shot);
   ASSERT_EQ(image.width, W);
   ASSERT_EQ(image.height, H);
   EXPECT_EQ(image.rgb, composedRgb());
