@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // How fast virtual time runs a whole training: the host runs a scripted FM interval training of
-// 221 answers (about eleven minutes of machine time) headless, with and without a recording.
+// 221 answers (about eleven minutes of machine time) headless, with and without a recording. The
+// UltraSound is switched off, since start-up would otherwise choose its MIDI port before the FM chip.
 // times_real_time is machine seconds per wall second.
 #include <benchmark/benchmark.h>
 
@@ -55,7 +56,7 @@ void runTraining(benchmark::State& state, bool record) {
   Script script = intervalTraining();
   std::ofstream(dir / "script.txt") << script.text;
   std::vector<std::string> words = {"vantor", "--headless", "--virtual-time", "--clock", "2026-01-01T10:00:00",
-                                    "--mpu", "none", "--sb", "none", "--install",
+                                    "--mpu", "none", "--sb", "none", "--gus", "none", "--install",
                                     "--drive", "C=" + (dir / "drive").string(), "--script", (dir / "script.txt").string()};
   if (record) words.insert(words.end(), {"--record", (dir / "sound.wav").string()});
   std::vector<char*> argv;
