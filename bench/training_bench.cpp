@@ -2,7 +2,7 @@
 // How fast virtual time runs a whole training: the host runs a scripted FM interval training of
 // 221 answers (about eleven minutes of machine time) headless, with and without a recording. The
 // UltraSound is switched off, since start-up would otherwise choose its MIDI port before the FM chip.
-// times_real_time is machine seconds per wall second.
+// times_real_time is machine seconds per wall second, per_cpu_second per second of processor time.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -68,11 +69,14 @@ void runTraining(benchmark::State& state, bool record) {
   int savedStdout = dup(STDOUT_FILENO);
   std::FILE* devNull = std::freopen("/dev/null", "w", stdout);
   double wall_s = 0;
+  double cpu_s = 0;
   int status = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
+    std::clock_t cpuStart = std::clock();
     status = host::runHost(static_cast<int>(argv.size() - 1), argv.data());
     wall_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu_s += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
   }
   std::fflush(stdout);
   dup2(savedStdout, STDOUT_FILENO);
@@ -80,7 +84,10 @@ void runTraining(benchmark::State& state, bool record) {
   (void)devNull;
   std::filesystem::remove_all(dir);
   if (status != 0) state.SkipWithError("the training run failed");
-  state.counters["times_real_time"] = script.machine_ms / 1000.0 * static_cast<double>(state.iterations()) / wall_s;
+  double machine_s = script.machine_ms / 1000.0 * static_cast<double>(state.iterations());
+  state.counters["times_real_time"] = machine_s / wall_s;
+  // The same per second of the process's processor time, which a busy host does not distort.
+  state.counters["per_cpu_second"] = machine_s / cpu_s;
 }
 
 void BM_FmIntervalTrainingRecorded(benchmark::State& state) { runTraining(state, true); }

@@ -15,11 +15,28 @@ constexpr uint8_t ENVELOPE_OFF = 0;
 constexpr uint8_t ENVELOPE_ATTACK = 1;
 constexpr uint16_t ENVELOPE_FLOOR = 0x1FF;
 constexpr int OPL2_SLOTS = 18;
+constexpr int OPL2_CHANNELS = 9;
 
 void writeWaveSelect(Opl2Core& core, uint8_t reg) {
   // Quirk: an OPL2 plays sine waves whenever wave select is disabled, whatever E0h-F5h hold.
   uint8_t value = core.waveSelectEnabled ? (core.waveSelect[reg - 0xE0] & 0x03) : 0;
   OPL3_WriteReg(&core.chip, reg, value);
+}
+
+// Whether the operator's output goes to the mix rather than only into another operator: the
+// core's own routing (connection, rhythm mode) says so.
+bool reachesOutput(const opl3_chip& chip, const opl3_slot& slot) {
+  for (int c = 0; c < OPL2_CHANNELS; ++c)
+    for (const int16_t* out : chip.channel[c].out)
+      if (out == &slot.out) return true;
+  return false;
+}
+
+// The attenuation the operator's output has at the least: its envelope, total level and key
+// scaling, as the core adds them (key scaling shifted by 8, 1, 2 or 0 for its four settings).
+uint16_t leastAttenuation(const opl3_slot& slot) {
+  constexpr uint8_t KSL_SHIFT[4] = {8, 1, 2, 0};
+  return static_cast<uint16_t>(slot.eg_rout + (slot.reg_tl << 2) + (slot.eg_ksl >> KSL_SHIFT[slot.reg_ksl & 3]));
 }
 
 } // namespace
@@ -59,9 +76,13 @@ int16_t opl2CoreSample(Opl2Core& core) {
 bool opl2CoreQuiet(const Opl2Core& core) {
   for (int i = 0; i < OPL2_SLOTS; ++i) {
     const opl3_slot& slot = core.chip.slot[i];
-    // Past its attack an envelope only falls or holds until a write: once every one is below the
-    // floor, nothing the chip outputs can reach a 16-bit step again, key held or not.
-    if (slot.eg_gen == ENVELOPE_ATTACK || static_cast<uint16_t>(slot.eg_rout) < ENVELOPE_SILENT) return false;
+    // A modulator is heard only through its carrier, which it cannot make louder than the
+    // carrier's own attenuation allows.
+    if (!reachesOutput(core.chip, slot)) continue;
+    // Past its attack an envelope only falls or holds until a write: once every operator that is
+    // heard is below the floor, nothing the chip outputs can reach a 16-bit step again, key held
+    // or not. Tremolo only ever adds attenuation.
+    if (slot.eg_gen == ENVELOPE_ATTACK || leastAttenuation(slot) < ENVELOPE_SILENT) return false;
   }
   return true;
 }

@@ -31,9 +31,9 @@ struct SteadyPoll {
   uint16_t port = 0;
   uint8_t bits = 0;
   int repeats = 0;
-  // Real time: a wait that slept past the change answers the next read of its port as of the
-  // change, as if the program had read then and been held up after, so a change as short as a
-  // retrace is never slept through.
+  // Real time: a read that comes after the change its port's previous read promised (the
+  // program slept, or the host held it up) answers as of the change, as if the program had read
+  // then and been held up after, so a change as short as a retrace is never missed.
   bool answerAtChange = false;
   TimeNs change_ns = 0;
   // The time the read under way answers for.
@@ -41,10 +41,16 @@ struct SteadyPoll {
 };
 SteadyPoll g_steady;
 
+// A read this long after the promised change is taken as a fresh look, not a held-up one.
+constexpr TimeNs HELD_UP_LIMIT_NS = 50 * NS_PER_MS;
+
 void startRead(uint16_t port) {
   SteadyPoll& s = g_steady;
   s.readAt_ns = -1;
-  if (s.answerAtChange && port == s.port && machineTime() > s.change_ns) s.readAt_ns = s.change_ns;
+  if (s.answerAtChange && port == s.port) {
+    TimeNs now = machineTime();
+    if (now > s.change_ns && now - s.change_ns < HELD_UP_LIMIT_NS) s.readAt_ns = s.change_ns;
+  }
   s.answerAtChange = false;
 }
 
@@ -56,6 +62,8 @@ void followSteadyPoll(uint16_t port, uint8_t value) {
     return;
   }
   s.promised = false;
+  s.answerAtChange = timeMode() == TimeMode::Real;
+  s.change_ns = s.until_ns;
   uint8_t bits = value & s.mask;
   if (port != s.port || bits != s.bits) {
     s.port = port;
@@ -69,8 +77,6 @@ void followSteadyPoll(uint16_t port, uint8_t value) {
   TimeNs until = s.until_ns < next ? s.until_ns : next;
   // The read after the wait is the first that may find the bits changed.
   if (until > machineTime()) advanceTo(until);
-  s.answerAtChange = timeMode() == TimeMode::Real && until == s.until_ns;
-  s.change_ns = until;
   requestAttention();
 }
 

@@ -88,6 +88,20 @@ const FilterDesign& filterFor(uint32_t in_hz, uint32_t out_hz) {
   return *designs.back();
 }
 
+// A dot product in eight running sums, which the compiler can keep in one vector register; the
+// order of the additions is fixed, so every run gives the same samples.
+float dot(const float* x, const float* y, size_t n) {
+  constexpr size_t LANES = 8;
+  float lane[LANES] = {};
+  size_t m = 0;
+  for (; m + LANES <= n; m += LANES)
+    for (size_t k = 0; k < LANES; ++k) lane[k] += x[m + k] * y[m + k];
+  for (; m < n; ++m) lane[m % LANES] += x[m] * y[m];
+  float sum = 0;
+  for (float v : lane) sum += v;
+  return sum;
+}
+
 } // namespace
 
 double resamplerDelay_samples(const Resampler& r) { return static_cast<double>(r.taps / 2); }
@@ -135,11 +149,8 @@ void resamplerProcess(Resampler& r, const float* in, float* out, size_t frames) 
       const float* window = history + r.historyAt;
       const float* a = r.table + phase * taps;
       const float* b = a + taps;
-      float ya = 0, yb = 0;
-      for (size_t m = 0; m < taps; ++m) {
-        ya += window[m] * a[m];
-        yb += window[m] * b[m];
-      }
+      float ya = dot(window, a, taps);
+      float yb = dot(window, b, taps);
       out[n] = ya + blend * (yb - ya);
     }
     r.remainder += r.in_hz;

@@ -25,7 +25,11 @@ constexpr int DISPLAY_DOTS = 640;
 constexpr uint8_t STATUS_DISPLAY_DISABLED = 0x01;
 constexpr uint8_t STATUS_VERTICAL_RETRACE = 0x08;
 
-TimeNs frameStart(uint64_t n) { return g_vga.frameOrigin_ns + static_cast<TimeNs>(n * NS_PER_S / FRAMES_PER_SECOND); }
+// Rounded up, so that a frame's first nanosecond already belongs to it: a wait promised until a
+// frame's start sees the retrace the moment it ends.
+TimeNs frameStart(uint64_t n) {
+  return g_vga.frameOrigin_ns + static_cast<TimeNs>((n * NS_PER_S + FRAMES_PER_SECOND - 1) / FRAMES_PER_SECOND);
+}
 
 uint64_t frameAt(TimeNs t) {
   if (t < g_vga.frameOrigin_ns) return 0;
