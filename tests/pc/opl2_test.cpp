@@ -229,9 +229,10 @@ TEST_F(MachineTest, OplKeyOnSoundsFromTheTimeOfItsWrite) {
 
 namespace {
 
-// A struck note whose carrier decays while its key stays down, at full level then at the lowest.
-void keyOnDecaying() {
-  oplWrite(0x20, 0x01);
+// A struck note whose carrier decays while its key stays down, at full level then at the lowest;
+// the modulator holds at its total level (47 dB down). Register C0h: FM or additive connection.
+void keyOnDecaying(uint8_t connection = 0x00) {
+  oplWrite(0x20, 0x21);
   oplWrite(0x23, 0x01);
   oplWrite(0x40, 0x3F); // no modulation
   oplWrite(0x43, 0x00);
@@ -239,7 +240,7 @@ void keyOnDecaying() {
   oplWrite(0x63, 0xF8); // attack at once, a fast decay
   oplWrite(0x80, 0x0F);
   oplWrite(0x83, 0xF8); // decays all the way down, not held
-  oplWrite(0xC0, 0x00);
+  oplWrite(0xC0, connection);
   oplWrite(0xA0, 0x41);
   oplWrite(0xB0, 0x31);
 }
@@ -255,6 +256,16 @@ TEST_F(MachineTest, OplHeldNoteGoesExactlySilentOnceBelowTheSixteenBitFloorAndTi
   EXPECT_NE(testing_pc::firstSound(sound), SIZE_MAX) << "the note sounded";
   std::vector<int16_t> tail(sound.end() - 48000, sound.end());
   EXPECT_EQ(testing_pc::firstSound(tail), SIZE_MAX) << "the last half second is all zeros, key still down";
+
+  // Added to the carrier instead of modulating it, the held modulator is heard to the end.
+  oplWrite(0xB0, 0x11);
+  delayMilliseconds(100);
+  pc::mixerTakeCaptured();
+  keyOnDecaying(0x01);
+  delayMilliseconds(3000);
+  sound = pc::mixerTakeCaptured();
+  tail.assign(sound.end() - 48000, sound.end());
+  EXPECT_NE(testing_pc::firstSound(tail), SIZE_MAX) << "additive: the modulator still sounds";
 
   // Nobody listening: the timers and the status port are what they were.
   pc::mixerCapture(false);
