@@ -3,7 +3,8 @@
 // a random moment, in virtual time. Each run must end by itself or at the close (no crash, no
 // hang), leave the main screen as it was built whenever the program ends from it (the meters,
 // the training lines, the MIDI fields and the pointer apart), leave a valid 103-byte VANTOR.CFG,
-// no temporary file, and nothing written outside its drive.
+// no temporary file, and nothing written outside its drive. Where strace is installed every run
+// is traced, and no file outside the drive, the data files and the system's own is even named.
 //
 // VANTOR_MONKEY_SECONDS (machine seconds per seed, default 240) and VANTOR_MONKEY_SEEDS (default 3)
 // make a longer run: tools/monkey.sh.
@@ -11,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -133,6 +135,45 @@ std::vector<std::string> filesBelow(const std::string& root) {
   return names;
 }
 
+bool below(const std::string& path, const std::string& dir) {
+  return path.compare(0, dir.size(), dir) == 0 && (path.size() == dir.size() || path[dir.size()] == '/');
+}
+
+// The paths the traced program named that it had no business with: any outside `readable`, and
+// those it changed or opened for writing outside `writable`. `log` is strace's file calls (-f -y).
+std::vector<std::string> strayFileCalls(const std::string& log, const std::vector<std::string>& readable,
+                                        const std::vector<std::string>& writable) {
+  static const char* const CHANGES[] = {"rename", "unlink", "mkdir", "rmdir", "link", "symlink",
+                                        "truncate", "chmod", "chown", "utime", "creat"};
+  std::vector<std::string> stray;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    size_t call = line.find_first_not_of("0123456789 ");
+    if (call == std::string::npos || line.compare(call, 6, "execve") == 0) continue;
+    bool changes = line.find("O_WRONLY") != std::string::npos || line.find("O_RDWR") != std::string::npos ||
+                   line.find("O_CREAT") != std::string::npos;
+    for (const char* c : CHANGES) changes = changes || line.compare(call, std::strlen(c), c) == 0;
+    for (size_t open = line.find('"'); open != std::string::npos; open = line.find('"', open + 1)) {
+      size_t close = line.find('"', open + 1);
+      if (close == std::string::npos) break;
+      std::string path = line.substr(open + 1, close - open - 1);
+      if (path.empty()) continue; // a call on an open descriptor (AT_EMPTY_PATH)
+      // Relative to a directory descriptor, which -y prints as 6</its/path>.
+      size_t dirEnd = line.rfind(">, ", open);
+      size_t dirStart = dirEnd == std::string::npos ? std::string::npos : line.rfind('<', dirEnd);
+      if (path[0] != '/' && dirStart != std::string::npos && dirStart > call)
+        path = line.substr(dirStart + 1, dirEnd - dirStart - 1) + "/" + path;
+      open = close;
+      const std::vector<std::string>& allowed = changes ? writable : readable;
+      // Looking at a directory on the way to one (resolving a path) names nothing else.
+      bool fine = std::any_of(allowed.begin(), allowed.end(),
+                              [&](const std::string& d) { return below(path, d) || (!changes && below(d, path)); });
+      if (!fine) stray.push_back(line);
+    }
+  }
+  return stray;
+}
+
 double envNumber(const char* name, double fallback) {
   const char* value = std::getenv(name);
   return value ? std::atof(value) : fallback;
@@ -172,6 +213,18 @@ TEST_P(MonkeyTest, InvariantsHoldUnderRandomInput) {
   setenv("HOME", (outside + "/home").c_str(), 1);
   setenv("XDG_DATA_HOME", (outside + "/home/.local/share").c_str(), 1);
 
+  // The drive, the screenshots and the data files, and the system's libraries, configuration and
+  // devices; changes only on the drive and among the screenshots.
+  // A host may forbid tracing (ptrace) even where strace is installed.
+  const bool traced = fs::exists("/usr/bin/strace") &&
+                      std::system("strace -f -qq --seccomp-bpf -e trace=%file -o /dev/null true >/dev/null 2>&1") == 0;
+  const std::string trace = shots + "/files.trace";
+  const std::vector<std::string> writable = {drive.root, shots, "/dev/null"};
+  std::vector<std::string> readable = {drive.root, shots, e2e::dataDirectory(), "/usr", "/lib", "/lib64",
+                                       "/etc", "/proc", "/sys", "/dev"};
+  readable.push_back(fs::path(VANTOR_EXE).parent_path().string());
+  const std::vector<std::string> tracer = {"strace", "-f", "-qq", "-y", "--seccomp-bpf", "-e", "trace=%file", "-o", trace};
+
   double machine_s = 0;
   int runs = 0, endedFromMainScreen = 0, comparedShots = 0;
   while (machine_s < seedSeconds) {
@@ -183,8 +236,14 @@ TEST_P(MonkeyTest, InvariantsHoldUnderRandomInput) {
     const std::string timeout = std::to_string(static_cast<int>(script.planned_s) + 120);
     const e2e::RunResult result =
         e2e::runVantor({"--headless", "--virtual-time", "--drive", drive.driveOption(), "--timeout", timeout,
-                        "--clock", "2026-01-01T12:00:00", "--script", shots + "/script.txt"});
+                        "--clock", "2026-01-01T12:00:00", "--script", shots + "/script.txt"},
+                       traced ? tracer : std::vector<std::string>{});
     ASSERT_EQ(result.exitCode, 0) << result.err << "\nscript kept in " << shots;
+    if (traced) {
+      for (const std::string& call : strayFileCalls(e2e::readFile(trace), readable, writable))
+        ADD_FAILURE() << "outside its drive: " << call;
+      fs::remove(trace);
+    }
 
     int last = -1;
     while (fs::exists(shots + "/s" + std::to_string(last + 1) + ".png")) ++last;

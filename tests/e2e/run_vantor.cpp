@@ -32,7 +32,7 @@ std::string slurp(int fd) {
 
 std::string dataDirectory() { return VANTOR_BUILD_DATA_DIR; }
 
-RunResult runVantor(const std::vector<std::string>& words) {
+RunResult runVantor(const std::vector<std::string>& words, const std::vector<std::string>& before) {
   char outName[] = "/tmp/vantor-out-XXXXXX";
   char errName[] = "/tmp/vantor-err-XXXXXX";
   int outFd = mkstemp(outName);
@@ -41,14 +41,15 @@ RunResult runVantor(const std::vector<std::string>& words) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, outFd, 1);
   posix_spawn_file_actions_adddup2(&actions, errFd, 2);
-  std::vector<std::string> all = {VANTOR_EXE};
+  std::vector<std::string> all = before;
+  all.push_back(VANTOR_EXE);
   all.insert(all.end(), words.begin(), words.end());
   std::vector<char*> argv;
   for (auto& w : all) argv.push_back(w.data());
   argv.push_back(nullptr);
   pid_t pid;
   RunResult result;
-  if (posix_spawn(&pid, VANTOR_EXE, &actions, nullptr, argv.data(), environ) == 0) {
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
     int status = 0;
     waitpid(pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

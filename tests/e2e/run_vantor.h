@@ -14,8 +14,9 @@ struct RunResult {
   std::string err;
 };
 
-// Runs the program with these words (host options and program words) and waits for it.
-RunResult runVantor(const std::vector<std::string>& words);
+// Runs the program with these words (host options and program words) and waits for it; `before`
+// is a command that runs the program in turn (a tracer), looked up on PATH.
+RunResult runVantor(const std::vector<std::string>& words, const std::vector<std::string>& before = {});
 
 // A fresh drive C: in a temporary directory, with VANTOR\ holding the built data files (all of
 // them, or none when `withData` is false). Removed when the object goes.
