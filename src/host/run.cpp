@@ -64,6 +64,10 @@ void pressPowerButtonOnSignals() {
   action.sa_flags = SA_RESETHAND | SA_RESTART;
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  // A display server, sound server or MIDI port that goes away mid-write must end in an error
+  // the program handles (a lost display closes it as the close button would), never in a
+  // process killed before it saves.
+  signal(SIGPIPE, SIG_IGN);
 }
 
 // Says what drive C: lacks or holds damaged, and that --install mends it.

@@ -7,6 +7,7 @@
 #include "pc/gus.h"
 #include "pc/gus_state.h"
 #include "pc/midi_cable.h"
+#include "pc/ports.h"
 
 namespace pc {
 
@@ -77,6 +78,8 @@ uint8_t gusReadMidiStatus() {
   uint8_t status = 0;
   if (u.receiveFull) status |= STATUS_RECEIVE_FULL;
   if (!u.transmitting && !u.waiting) status |= STATUS_TRANSMIT_EMPTY;
+  // The transmitter empties when its byte, and the one waiting behind it, have left.
+  if (u.transmitting) portSteadyUntil(u.waiting ? u.sentAt_ns + MIDI_BYTE_TIME_NS : u.sentAt_ns, STATUS_TRANSMIT_EMPTY);
   if (u.overrun) status |= STATUS_OVERRUN;
   if (gusInterruptStatus() & (GUS_IRQ_MIDI_TRANSMIT | GUS_IRQ_MIDI_RECEIVE)) status |= STATUS_IRQ;
   return status;

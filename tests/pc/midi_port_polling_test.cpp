@@ -14,6 +14,7 @@ struct PortCase {
   const char* name;
   uint16_t dataPort, busyPort;
   uint8_t busyBit;
+  bool busyWhenClear; // the bit says "ready" rather than "busy"
   // Puts the port in the mode where a data byte goes out on the cable.
   void (*prepare)();
   // Writes one MIDI byte.
@@ -35,9 +36,17 @@ void sbSend(uint8_t byte) {
   outPort8(0x22C, byte);
 }
 
+// The UltraSound's 6850 at 240h + 100h: control 03h (master reset) then 00h, data at 341h.
+void gusUartOn() {
+  outPort8(0x340, 0x03);
+  outPort8(0x340, 0x00);
+}
+void gusSend(uint8_t byte) { outPort8(0x341, byte); }
+
 const PortCase PORTS[] = {
-    {"MPU-401", 0x330, 0x331, 0x40, mpuUartMode, mpuSend},
-    {"SB DSP", 0x22C, 0x22C, 0x80, sbNothing, sbSend},
+    {"MPU-401", 0x330, 0x331, 0x40, false, mpuUartMode, mpuSend},
+    {"SB DSP", 0x22C, 0x22C, 0x80, false, sbNothing, sbSend},
+    {"UltraSound MIDI", 0x341, 0x340, 0x02, true, gusUartOn, gusSend},
 };
 
 class MidiPortPolling : public testing_pc::MachineTest {};
@@ -49,7 +58,7 @@ TEST_F(MidiPortPolling, SpinningOnTheBusyBitJumpsToTheEndOfTheByte) {
     c.send(0x90);
     pc::TimeNs start = pc::machineTime();
     int reads = 1;
-    while (inPort8(c.busyPort) & c.busyBit) ++reads;
+    while (((inPort8(c.busyPort) & c.busyBit) != 0) != c.busyWhenClear) ++reads;
     pc::TimeNs waited = pc::machineTime() - start;
     EXPECT_GE(waited, pc::MIDI_BYTE_TIME_NS - 10 * pc::NS_PER_US);
     EXPECT_LE(waited, pc::MIDI_BYTE_TIME_NS + 10 * pc::NS_PER_US);
