@@ -3,7 +3,8 @@
 // opened non-blocking, so a full or vanished destination makes a send fail instead of wait; a
 // destination that goes away unsubscribes quietly, so the port list is looked at again, at most
 // once a second of host time, while MIDI flows. RtMidi's JACK output says nothing when the server
-// stops, and then spins on a buffer nobody drains: a JACK client of our own watches the server.
+// stops, and then spins on a buffer nobody drains: a JACK client of our own hears from the server
+// when it stops and when a port or client goes, and only then are the ports looked at.
 #include "host/midi_out.h"
 
 #include <alsa/asoundlib.h>
@@ -35,10 +36,12 @@ constexpr const char* PORT_NAME = "Vantor MIDI out";
 constexpr const char* MIDI_THROUGH = "Midi Through";
 constexpr auto PORT_CHECK_INTERVAL = std::chrono::seconds(1);
 
-// The JACK server as our own client sees it; `gone` is set on JACK's thread.
+// The JACK server as our own client sees it; the flags are set on JACK's thread.
 struct JackWatch {
   jack_client_t* client = nullptr;
   std::atomic<bool> gone{false};
+  std::atomic<bool> portsWent{false};
+  std::string ourPort; // RtMidi's output port, once connected
 };
 
 // One API's output and its ports, numbered in the list after the APIs before it.
@@ -95,12 +98,20 @@ struct LibraryCall {
 };
 
 void onJackShutdown(void* watch) { static_cast<JackWatch*>(watch)->gone = true; }
+void onJackPort(jack_port_id_t, int registered, void* watch) {
+  if (!registered) static_cast<JackWatch*>(watch)->portsWent = true;
+}
+void onJackClient(const char*, int registered, void* watch) {
+  if (!registered) static_cast<JackWatch*>(watch)->portsWent = true;
+}
 
 std::unique_ptr<JackWatch> watchJack() {
   auto watch = std::make_unique<JackWatch>();
   watch->client = jack_client_open(WATCH_CLIENT_NAME, JackNoStartServer, nullptr);
   if (!watch->client) return nullptr;
   jack_on_shutdown(watch->client, onJackShutdown, watch.get());
+  jack_set_port_registration_callback(watch->client, onJackPort, watch.get());
+  jack_set_client_registration_callback(watch->client, onJackClient, watch.get());
   // Only an active client hears from the server.
   if (jack_activate(watch->client) != 0) {
     jack_client_close(watch->client);
@@ -168,36 +179,50 @@ void onRtMidiError(RtMidiError::Type type, const std::string& text, void*) {
   std::fprintf(stderr, "vantor: MIDI out %s: %s; MIDI goes nowhere from now on\n", g_out.portName.c_str(), text.c_str());
 }
 
-// Whether our JACK output is still connected to `name`: the connection goes with the port, with
-// our own client when JACK throws it out, and with the server.
-bool jackConnected(JackWatch& watch, const std::string& name) {
-  if (watch.gone) return false;
+// Right after opening: RtMidi's JACK output port, found as the one of ours connected to `name`
+// (RtMidi does not say whether it made the connection, nor what JACK called its client).
+std::string jackPortConnectedTo(JackWatch& watch, const std::string& name) {
   LibraryCall call;
   jack_port_t* port = jack_port_by_name(watch.client, name.c_str());
-  if (!port) return false;
+  if (!port) return "";
   const char** links = jack_port_get_all_connections(watch.client, port);
-  bool connected = false;
-  const std::string ours = std::string(":") + PORT_NAME;
+  std::string ours;
+  const std::string suffix = std::string(":") + PORT_NAME;
   for (const char** link = links; link && *link; ++link) {
     std::string linked = *link;
-    if (linked.size() >= ours.size() && linked.compare(linked.size() - ours.size(), ours.size(), ours) == 0) connected = true;
+    if (linked.size() >= suffix.size() && linked.compare(linked.size() - suffix.size(), suffix.size(), suffix) == 0) ours = linked;
   }
   jack_free(links);
-  return connected;
+  return ours;
+}
+
+// Whether both ends are still there; who connects them is the user's to change, in a patchbay.
+// (JACK's list, not a look-up by name: that keeps the ports of others it has once found.)
+bool jackPortsThere(JackWatch& watch, const std::string& name) {
+  LibraryCall call;
+  const char** ports = jack_get_ports(watch.client, nullptr, JACK_DEFAULT_MIDI_TYPE, 0);
+  int found = 0;
+  for (const char** port = ports; port && *port; ++port) found += *port == name || *port == watch.ourPort;
+  jack_free(ports);
+  return found == 2;
 }
 
 bool portStillThere() {
-  if (g_out.out.watch) return jackConnected(*g_out.out.watch, g_out.portName);
   std::vector<std::string> names = portNames(*g_out.out.rtmidi);
   return std::find(names.begin(), names.end(), g_out.portName) != names.end();
 }
 
 void checkPortStillThere() {
-  auto now = std::chrono::steady_clock::now();
-  bool serverGone = g_out.out.watch && g_out.out.watch->gone;
-  if (now < g_out.nextPortCheck && !serverGone) return;
-  g_out.nextPortCheck = now + PORT_CHECK_INTERVAL;
-  if (!serverGone && portStillThere()) return;
+  bool serverGone = false;
+  if (JackWatch* watch = g_out.out.watch.get()) {
+    serverGone = watch->gone;
+    if (!serverGone && (!watch->portsWent.exchange(false) || jackPortsThere(*watch, g_out.portName))) return;
+  } else {
+    auto now = std::chrono::steady_clock::now();
+    if (now < g_out.nextPortCheck) return;
+    g_out.nextPortCheck = now + PORT_CHECK_INTERVAL;
+    if (portStillThere()) return;
+  }
   g_out.failed = true;
   std::fprintf(stderr, "vantor: MIDI out %s has gone away%s; MIDI goes nowhere from now on\n", g_out.portName.c_str(),
                serverGone ? " with the JACK server" : "");
@@ -285,8 +310,10 @@ bool startMidiOut(const std::string& port, std::string& error) {
     LibraryCall call;
     out.rtmidi->openPort(apiIndex, PORT_NAME);
   }
-  // RtMidi's JACK output does not say whether its connection was made.
-  if (openError.empty() && out.watch && !jackConnected(*out.watch, name)) openError = "JACK did not connect it";
+  if (openError.empty() && out.watch) {
+    out.watch->ourPort = jackPortConnectedTo(*out.watch, name);
+    if (out.watch->ourPort.empty()) openError = "JACK did not connect it";
+  }
   if (!openError.empty() || !out.rtmidi->isPortOpen()) {
     error = "cannot open MIDI output port " + name + (openError.empty() ? "" : " (" + openError + ")");
     closeApi(out);
