@@ -46,15 +46,13 @@ struct JackWatch {
 
 // One API's output and its ports, numbered in the list after the APIs before it.
 struct ApiOut {
-  RtMidi::Api api;
   std::unique_ptr<RtMidiOut> rtmidi;
   std::unique_ptr<JackWatch> watch; // JACK only
   std::vector<std::string> names;
 };
 
 struct MidiOut {
-  ApiOut out;
-  bool open = false;
+  ApiOut out; // open while `rtmidi` is there
   std::string portName;
   MidiPortParsers parsers;
   bool failed = false;
@@ -145,7 +143,7 @@ std::vector<ApiOut> openApis(std::string& error) {
   std::vector<std::string> reasons;
   for (RtMidi::Api api : apis) {
     if (api == RtMidi::RTMIDI_DUMMY) continue;
-    ApiOut out{api, nullptr, nullptr, {}};
+    ApiOut out;
     LibraryCall call;
     if (api == RtMidi::UNIX_JACK) {
       // RtMidi opens JACK without a word when there is no server: ask first.
@@ -229,7 +227,7 @@ void checkPortStillThere() {
 }
 
 void onCableByte(void*, pc::MidiPort port, uint8_t byte, pc::TimeNs) {
-  if (g_out.failed || !g_out.open) return;
+  if (g_out.failed || !g_out.out.rtmidi) return;
   MidiMessage m;
   if (!midiParse(g_out.parsers[static_cast<int>(port)], byte, m)) return;
   checkPortStillThere();
@@ -321,7 +319,6 @@ bool startMidiOut(const std::string& port, std::string& error) {
   }
   out.rtmidi->setErrorCallback(onRtMidiError, nullptr);
   g_out.out = std::move(out);
-  g_out.open = true;
   g_out.portName = name;
   g_out.failed = false;
   g_out.nextPortCheck = std::chrono::steady_clock::now() + PORT_CHECK_INTERVAL;
@@ -332,12 +329,11 @@ bool startMidiOut(const std::string& port, std::string& error) {
 void stopMidiOut() {
   pc::midiCableRemoveSink(onCableByte, nullptr);
   closeApi(g_out.out);
-  g_out.open = false;
   g_out.parsers = {};
   g_out.failed = false;
 }
 
-bool midiOutRunning() { return g_out.open && !g_out.failed; }
+bool midiOutRunning() { return g_out.out.rtmidi && !g_out.failed; }
 
 const std::string& midiOutPortName() { return g_out.portName; }
 
