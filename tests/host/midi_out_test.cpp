@@ -115,6 +115,10 @@ private:
       execlp("jackd", "jackd", "-n", name.c_str(), "-r", "-d", "dummy", "-r", "48000", static_cast<char*>(nullptr));
       _exit(127);
     }
+    if (pid < 0) {
+      why = "cannot start jackd";
+      return;
+    }
     pid_ = pid;
     // Up when a client gets in; a server that ends first had no room or no jackd.
     auto giveUp = Clock::now() + std::chrono::seconds(10);
