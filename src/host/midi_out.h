@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // `--midi out[=PORT]` and `--list-midi`: the MIDI cable's bytes on a host MIDI output port of the
 // ALSA sequencer or a JACK server, through RtMidi, each message sent the moment its last byte
-// leaves the emulated port (in virtual time: as it comes). A port that cannot be opened or that goes away is said
-// once on stderr, and MIDI goes nowhere from then on; nothing here waits on the host.
+// leaves the emulated port (in virtual time: as it comes). A port that cannot be opened or that
+// goes away is said once on stderr, and MIDI goes nowhere from then on; nothing here waits on the
+// host.
 #pragma once
 #include <string>
 #include <vector>
@@ -15,8 +16,9 @@ namespace host {
 bool listMidiOutPorts(std::vector<std::string>& names, std::string& error);
 
 // Which of `names` `port` means: a number is an index as --list-midi shows it, anything else the
-// first name containing it (ignoring case); empty means the first port that is not ALSA's "Midi
-// Through" (which leads nowhere by itself), or Midi Through when there is nothing else. -1: none.
+// name that is all of it or else the first containing it (ignoring case); empty means the first
+// port that is not ALSA's "Midi Through" (which leads nowhere by itself), or Midi Through when
+// there is nothing else. -1: none.
 int chooseMidiOutPort(const std::vector<std::string>& names, const std::string& port);
 
 // After pc::buildMachine: opens the port and plugs it into the MIDI cable. False with a one-line
