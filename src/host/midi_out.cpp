@@ -188,7 +188,8 @@ std::string jackPortConnectedTo(JackWatch& watch, const std::string& name) {
   const std::string suffix = std::string(":") + PORT_NAME;
   for (const char** link = links; link && *link; ++link) {
     std::string linked = *link;
-    if (linked.size() >= suffix.size() && linked.compare(linked.size() - suffix.size(), suffix.size(), suffix) == 0) ours = linked;
+    bool endsInOurs = linked.size() >= suffix.size() && linked.compare(linked.size() - suffix.size(), suffix.size(), suffix) == 0;
+    if (endsInOurs) ours = linked;
   }
   jack_free(links);
   return ours;
