@@ -3,7 +3,10 @@
 # Installs the Debian packages Vantor needs when any is missing. Sourced by run.sh and test.sh.
 VANTOR_BUILD_PACKAGES="build-essential cmake pkg-config libsdl2-dev libpng-dev libadplug-dev
   libfluidsynth-dev timgm6mb-soundfont librtmidi-dev libasound2-dev console-data"
-VANTOR_TEST_PACKAGES="googletest libgtest-dev libbenchmark-dev strace xvfb xdotool x11-utils openbox appstream desktop-file-utils chromium"
+# jackd1: the MIDI out tests start a JACK server of their own (jackd2 would replace libjack-dev);
+# strace: the monkey test traces the files the program names.
+VANTOR_TEST_PACKAGES="googletest libgtest-dev libbenchmark-dev strace xvfb xdotool x11-utils openbox appstream desktop-file-utils chromium
+  jackd1"
 VANTOR_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 
 vantor_install_packages() {
