@@ -45,7 +45,7 @@ constexpr uintmax_t DYNAMIC_LOADING_FROM_BYTES = 32u << 20;
 constexpr int POLYPHONY = 64;
 // FluidSynth's output level (its default is 0.2), one for every soundfont: TimGM6mb's strings at
 // velocity 100 sound as loud as the other devices (about -31.5 dB(A)) and a ten-note chord of them
-// peaks below -1 dB of full scale. Quieter presets (its piano, some 19 dB down) are raised to the
+// peaks below -1 dB of full scale. Quieter presets (its piano, some 20 dB(A) down) are raised to the
 // strings' level channel by channel.
 constexpr double SYNTH_GAIN = 0.15;
 constexpr int MIDI_CHANNELS = 16;
@@ -65,7 +65,7 @@ constexpr uint64_t QUIET_FRAMES_BEFORE_SILENT = 4800;
 constexpr size_t FLUID_BLOCK_FRAMES = 64;
 // While no one listens FluidSynth still runs a block after at most this many messages, so the
 // events they queue for its voices (a few thousand fit) are taken in and ended voices freed.
-constexpr int UNHEARD_MESSAGES_PER_BLOCK = 16;
+constexpr int UNHEARD_MESSAGES_PER_BLOCK = 8;
 // Every note of a chord is levelled to a single note of the other devices, so ten of them may add
 // up beyond full scale: above LIMIT_KNEE the output's peaks are bent smoothly towards LIMIT_CEILING
 // (-1.2 dBFS, under the -1 dB every device keeps to) instead of clipping; below it the sound is
@@ -307,8 +307,8 @@ bool pedalHeld(const fluid_voice_t* voice) { return fluid_voice_is_sustained(voi
 
 // Unheard, a released voice would ring until rendered, and would then be heard by whoever listens
 // next: it ends at once. FluidSynth ends voices only a channel at a time, so the notes still held
-// on that channel are struck again, which no one hears either.
-void endReleasedVoices() {
+// on that channel are struck again, which no one hears either. Whether any voice was ended.
+bool endReleasedVoices() {
   fluid_voice_t* voices[POLYPHONY + 1] = {};
   fluid_synth_get_voicelist(g_synth.fluid, voices, POLYPHONY, -1);
   bool released[MIDI_CHANNELS] = {};
@@ -337,13 +337,14 @@ void endReleasedVoices() {
     fluid_synth_noteon(g_synth.fluid, held[i].channel, held[i].key, held[i].velocity);
     if (held[i].pedal) fluid_synth_noteoff(g_synth.fluid, held[i].channel, held[i].key); // the pedal holds it
   }
+  return std::any_of(released, released + MIDI_CHANNELS, [](bool r) { return r; });
 }
 
-// One block that no one takes: FluidSynth takes in what the messages queued and frees the voices
-// that ended. A whole block keeps its grid where it was.
+// Blocks that no one takes: in the first FluidSynth takes in what the messages queued, in the
+// second it frees the voices ended after it. Whole blocks keep its grid where it was.
 void settleUnheard() {
-  endReleasedVoices();
   runFluidUnheard(FLUID_BLOCK_FRAMES);
+  if (endReleasedVoices()) runFluidUnheard(FLUID_BLOCK_FRAMES);
   g_synth.unsettledMessages = 0;
 }
 
