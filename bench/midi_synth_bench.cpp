@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // What the built-in synthesizer costs: rendering one second of audio (core_fraction: seconds of
-// one core per second of sound) idle and with a four-note piano chord sounding, loading the
+// one core per second of sound) idle and with a four-note piano chord sounding, heard (a sink takes
+// the frames) and with no one listening, loading the
 // soundfont, measuring the level of a preset at its first program change, and in real time the
 // delay from a note-on byte leaving a port to its first frame handed over to the audio device's
 // ring.
@@ -36,11 +37,14 @@ bool startSynth(benchmark::State& state) {
 
 constexpr uint8_t CHORD[] = {60, 64, 67, 72};
 
+void takeFrames(void*, const int16_t*, size_t) {}
+
 // Every second the chord is struck again, so four notes sound all the time (and the released
 // ones ring on beside them for a moment, as in an exercise).
-void renderSeconds(benchmark::State& state, bool chord) {
+void renderSeconds(benchmark::State& state, bool chord, bool heard) {
   pc::buildMachine(benchConfig(pc::TimeMode::Virtual));
   if (!startSynth(state)) return;
+  if (heard) pc::mixerAddSink(takeFrames, nullptr);
   send({0xB0, 0, 0, 0xB0, 32, 0, 0xC0, 0});
   pc::TimeNs t = pc::machineTime();
   for (auto _ : state) {
@@ -58,10 +62,12 @@ void renderSeconds(benchmark::State& state, bool chord) {
   pc::shutdownMachine();
 }
 
-void BM_SynthSecondIdle(benchmark::State& state) { renderSeconds(state, false); }
-void BM_SynthSecondFourNoteChord(benchmark::State& state) { renderSeconds(state, true); }
+void BM_SynthSecondIdle(benchmark::State& state) { renderSeconds(state, false, true); }
+void BM_SynthSecondFourNoteChord(benchmark::State& state) { renderSeconds(state, true, true); }
+void BM_SynthSecondFourNoteChordUnheard(benchmark::State& state) { renderSeconds(state, true, false); }
 BENCHMARK(BM_SynthSecondIdle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SynthSecondFourNoteChord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SynthSecondFourNoteChordUnheard)->Unit(benchmark::kMillisecond);
 
 // A fresh FluidSynth with the default GM soundfont, as at every start of the program.
 void BM_SynthStartWithSoundfont(benchmark::State& state) {

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// How fast virtual time runs a whole training: the host runs a scripted FM interval training of
-// 221 answers (about eleven minutes of machine time) headless, with and without a recording. The
-// UltraSound is switched off, since start-up would otherwise choose its MIDI port before the FM chip.
-// times_real_time is machine seconds per wall second, per_cpu_second per second of processor time.
+// How fast virtual time runs a whole training: the host runs a scripted interval training of 221
+// answers (about eleven minutes of machine time) headless, with and without a recording. The FM
+// runs switch the UltraSound off, since start-up would otherwise choose its MIDI port before the
+// FM chip; the GM runs keep the default machine, whose start-up choice (the UltraSound's MIDI port)
+// plays through the built-in synthesizer. times_real_time is machine seconds per wall second,
+// per_cpu_second per second of processor time.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -51,14 +53,17 @@ Script intervalTraining() {
   return s;
 }
 
-void runTraining(benchmark::State& state, bool record) {
+enum class Device { Fm, DefaultGm };
+
+void runTraining(benchmark::State& state, Device device, bool record) {
   std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vantor_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir / "drive");
   Script script = intervalTraining();
   std::ofstream(dir / "script.txt") << script.text;
   std::vector<std::string> words = {"vantor", "--headless", "--virtual-time", "--clock", "2026-01-01T10:00:00",
-                                    "--mpu", "none", "--sb", "none", "--gus", "none", "--install",
-                                    "--drive", "C=" + (dir / "drive").string(), "--script", (dir / "script.txt").string()};
+                                    "--install", "--drive", "C=" + (dir / "drive").string(),
+                                    "--script", (dir / "script.txt").string()};
+  if (device == Device::Fm) words.insert(words.end(), {"--mpu", "none", "--sb", "none", "--gus", "none"});
   if (record) words.insert(words.end(), {"--record", (dir / "sound.wav").string()});
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -90,10 +95,14 @@ void runTraining(benchmark::State& state, bool record) {
   state.counters["per_cpu_second"] = machine_s / cpu_s;
 }
 
-void BM_FmIntervalTrainingRecorded(benchmark::State& state) { runTraining(state, true); }
-void BM_FmIntervalTrainingUnheard(benchmark::State& state) { runTraining(state, false); }
+void BM_FmIntervalTrainingRecorded(benchmark::State& state) { runTraining(state, Device::Fm, true); }
+void BM_FmIntervalTrainingUnheard(benchmark::State& state) { runTraining(state, Device::Fm, false); }
+void BM_GmIntervalTrainingRecorded(benchmark::State& state) { runTraining(state, Device::DefaultGm, true); }
+void BM_GmIntervalTrainingUnheard(benchmark::State& state) { runTraining(state, Device::DefaultGm, false); }
 
 } // namespace
 
 BENCHMARK(BM_FmIntervalTrainingRecorded)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FmIntervalTrainingUnheard)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GmIntervalTrainingRecorded)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GmIntervalTrainingUnheard)->Unit(benchmark::kMillisecond)->Iterations(1);

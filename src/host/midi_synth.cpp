@@ -5,10 +5,12 @@
 // at the start of its next 64-frame block, so a message sounds at most 63 frames after its own
 // frame, at the same frame on every run. Each MIDI channel renders to its own output pair, mixed
 // with the gain that levels the preset it plays (midi_synth_levels.h); the effects, one pair for
-// all channels, and the drum channel keep the plain gain.
+// all channels, and the drum channel keep the plain gain; a limiter bends the peaks of the largest
+// chords below full scale. Quiet and idle, or with no one listening, FluidSynth does not run.
 //
 // [start]    settings, soundfont, FluidSynth's log
 // [messages] from the cable to FluidSynth's calls
+// [unheard]  frames passed without FluidSynth: its block grid, the voices no one hears
 // [source]   the mixer source: render, silence, skip
 #include "host/midi_synth.h"
 
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -42,7 +45,7 @@ constexpr uintmax_t DYNAMIC_LOADING_FROM_BYTES = 32u << 20;
 constexpr int POLYPHONY = 64;
 // FluidSynth's output level (its default is 0.2), one for every soundfont: TimGM6mb's strings at
 // velocity 100 sound as loud as the other devices (about -31.5 dB(A)) and a ten-note chord of them
-// peaks below -1 dB of full scale. Quieter presets (its piano, some 19 dB down) are raised to the
+// peaks below -1 dB of full scale. Quieter presets (its piano, some 20 dB(A) down) are raised to the
 // strings' level channel by channel.
 constexpr double SYNTH_GAIN = 0.15;
 constexpr int MIDI_CHANNELS = 16;
@@ -58,6 +61,18 @@ constexpr uint32_t MAX_RATE_HZ = 96000;
 // then stays there. A tenth of a second of it at 48 kHz, with no voice left, is silence.
 constexpr float QUIET_LEVEL = 0.25f / 32768.0f;
 constexpr uint64_t QUIET_FRAMES_BEFORE_SILENT = 4800;
+// FluidSynth takes messages in at the start of a block of this many frames.
+constexpr size_t FLUID_BLOCK_FRAMES = 64;
+// While no one listens FluidSynth still runs a block after at most this many messages, so the
+// events they queue for its voices (a few thousand fit) are taken in and ended voices freed.
+constexpr int UNHEARD_MESSAGES_PER_BLOCK = 8;
+// Every note of a chord is levelled to a single note of the other devices, so ten of them may add
+// up beyond full scale: above LIMIT_KNEE the output's peaks are bent smoothly towards LIMIT_CEILING
+// (-1.2 dBFS, under the -1 dB every device keeps to) instead of clipping; below it the sound is
+// untouched. The limiter acts on a peak at once and lets go over LIMIT_RELEASE_S.
+constexpr float LIMIT_KNEE = 0.5f;     // -6 dBFS
+constexpr float LIMIT_CEILING = 0.87f; // -1.2 dBFS
+constexpr double LIMIT_RELEASE_S = 0.25;
 
 constexpr uint8_t CC_BANK_SELECT_MSB = 0;
 constexpr uint8_t CC_BANK_SELECT_LSB = 32;
@@ -86,6 +101,13 @@ struct Synth {
   // Planar: each channel's left and right, then the effects' left and right, RENDER_FRAMES each.
   std::vector<float> buffers;
   uint64_t quietFrames = 0;
+  // Frames passed without FluidSynth since its blocks last began on the mixer's block grid, modulo
+  // one block.
+  size_t gridLag_frames = 0;
+  bool heard = true;          // whether the last frames were rendered for a listener
+  int unsettledMessages = 0;  // played unheard since FluidSynth last ran
+  float limiterEnvelope = 0;  // the peak the limiter holds; 0 below the knee
+  float limiterRelease = 0;   // the envelope's fall per frame
   bool starting = false;
   std::string startError; // FluidSynth's own words while starting
 };
@@ -194,8 +216,13 @@ void playChannelMessage(fluid_synth_t* fluid, const MidiMessage& m) {
   }
 }
 
+void alignBlocks();
+void messagePlayedUnheard();
+
 void play(const MidiMessage& m) {
   fluid_synth_t* fluid = g_synth.fluid;
+  if (pc::mixerHeard()) alignBlocks();
+  else messagePlayedUnheard();
   if (m.sysex) {
     // FluidSynth takes the bytes between F0h and F7h: GM, GS and XG resets, tuning, and so on.
     if (m.sysexLength > 2) {
@@ -252,13 +279,107 @@ void onCableByte(void*, pc::MidiPort port, uint8_t byte, pc::TimeNs time_ns) {
   if (midiParse(g_synth.parsers[static_cast<int>(port)], byte, m)) receive(m, time_ns);
 }
 
-// [source]
+// [unheard]
 
-// FluidSynth takes messages in at the start of a block of this many frames.
-constexpr size_t FLUID_BLOCK_FRAMES = 64;
+// FluidSynth renders `frames` (at most RENDER_FRAMES) that no one takes.
+void runFluidUnheard(size_t frames) {
+  float* dry[2] = {&g_synth.buffers[0], &g_synth.buffers[RENDER_FRAMES]};
+  std::fill_n(dry[0], frames, 0.0f);
+  std::fill_n(dry[1], frames, 0.0f);
+  fluid_synth_process(g_synth.fluid, static_cast<int>(frames), 0, nullptr, 2, dry);
+}
+
+void passFrames(uint64_t frames) {
+  g_synth.frame += frames;
+  g_synth.gridLag_frames = static_cast<size_t>((g_synth.gridLag_frames + frames) % FLUID_BLOCK_FRAMES);
+}
+
+// Before FluidSynth takes a message or renders after frames passed without it, it renders the rest
+// of a block of silence that no one takes, so its blocks begin on the mixer's grid again and a
+// message starts the block of its own frame, on every run, however the frames were passed.
+void alignBlocks() {
+  if (g_synth.gridLag_frames == 0) return;
+  runFluidUnheard(g_synth.gridLag_frames);
+  g_synth.gridLag_frames = 0;
+}
+
+bool pedalHeld(const fluid_voice_t* voice) { return fluid_voice_is_sustained(voice) || fluid_voice_is_sostenuto(voice); }
+
+// Unheard, a released voice would ring until rendered, and would then be heard by whoever listens
+// next: it ends at once. FluidSynth ends voices only a channel at a time, so the notes still held
+// on that channel are struck again, which no one hears either. Whether any voice was ended.
+bool endReleasedVoices() {
+  fluid_voice_t* voices[POLYPHONY + 1] = {};
+  fluid_synth_get_voicelist(g_synth.fluid, voices, POLYPHONY, -1);
+  bool released[MIDI_CHANNELS] = {};
+  for (int i = 0; voices[i]; ++i) {
+    int channel = fluid_voice_get_channel(voices[i]);
+    if (channel >= 0 && channel < MIDI_CHANNELS && !fluid_voice_is_on(voices[i]) && !pedalHeld(voices[i]))
+      released[channel] = true;
+  }
+  struct Held {
+    int channel, key, velocity;
+    bool pedal;
+  };
+  Held held[POLYPHONY];
+  int heldCount = 0;
+  for (int i = 0; voices[i]; ++i) {
+    fluid_voice_t* v = voices[i];
+    int channel = fluid_voice_get_channel(v), key = fluid_voice_get_key(v);
+    if (channel < 0 || channel >= MIDI_CHANNELS || !released[channel]) continue;
+    if (!fluid_voice_is_on(v) && !pedalHeld(v)) continue;
+    bool known = std::any_of(held, held + heldCount, [&](const Held& h) { return h.channel == channel && h.key == key; });
+    if (!known) held[heldCount++] = {channel, key, fluid_voice_get_velocity(v), !fluid_voice_is_on(v)};
+  }
+  for (int c = 0; c < MIDI_CHANNELS; ++c)
+    if (released[c]) fluid_synth_all_sounds_off(g_synth.fluid, c);
+  for (int i = 0; i < heldCount; ++i) {
+    fluid_synth_noteon(g_synth.fluid, held[i].channel, held[i].key, held[i].velocity);
+    if (held[i].pedal) fluid_synth_noteoff(g_synth.fluid, held[i].channel, held[i].key); // the pedal holds it
+  }
+  return std::any_of(released, released + MIDI_CHANNELS, [](bool r) { return r; });
+}
+
+// Blocks that no one takes: in the first FluidSynth takes in what the messages queued, in the
+// second it frees the voices ended after it. Whole blocks keep its grid where it was.
+void settleUnheard() {
+  runFluidUnheard(FLUID_BLOCK_FRAMES);
+  if (endReleasedVoices()) runFluidUnheard(FLUID_BLOCK_FRAMES);
+  g_synth.unsettledMessages = 0;
+}
+
+void messagePlayedUnheard() {
+  if (++g_synth.unsettledMessages >= UNHEARD_MESSAGES_PER_BLOCK) settleUnheard();
+}
+
+// No one listens: the frames pass without FluidSynth, each message is still played at its own
+// frame, and the synthesizer is settled once for them all (and once when the listener left, for
+// the tails then ringing). Notes held when someone listens again sound on from there.
+void passUnheard(uint64_t frames) {
+  if (g_synth.heard) {
+    g_synth.heard = false;
+    g_synth.unsettledMessages = std::max(g_synth.unsettledMessages, 1);
+  }
+  uint64_t end = g_synth.frame + frames;
+  while (!g_synth.pending.empty() && g_synth.pending.front().frame <= end) {
+    passFrames(std::max(g_synth.pending.front().frame, g_synth.frame) - g_synth.frame);
+    playDue();
+  }
+  passFrames(end - g_synth.frame);
+  if (g_synth.unsettledMessages > 0) settleUnheard();
+}
+
+// [source]
 
 bool quietAndIdle() {
   return g_synth.quietFrames >= QUIET_FRAMES_BEFORE_SILENT && fluid_synth_get_active_voice_count(g_synth.fluid) == 0;
+}
+
+// The limiter's output peak for an envelope above the knee: rising with slope 1 at the knee, and
+// never reaching the ceiling.
+float bentPeak(float envelope) {
+  constexpr float range = LIMIT_CEILING - LIMIT_KNEE;
+  return LIMIT_KNEE + range * std::tanh((envelope - LIMIT_KNEE) / range);
 }
 
 // Adds `frames` (at most RENDER_FRAMES) to the interleaved `mix`; whether all of it was quiet.
@@ -293,24 +414,32 @@ bool renderPart(float* mix, size_t frames) {
     }
   }
   bool quiet = true;
+  float envelope = g_synth.limiterEnvelope;
   for (size_t i = 0; i < frames; ++i) {
-    mix[2 * i] += left[i];
-    mix[2 * i + 1] += right[i];
-    quiet = quiet && left[i] < QUIET_LEVEL && left[i] > -QUIET_LEVEL && right[i] < QUIET_LEVEL && right[i] > -QUIET_LEVEL;
+    float l = left[i], r = right[i];
+    float peak = std::max(std::fabs(l), std::fabs(r));
+    envelope = envelope > LIMIT_KNEE ? std::max(peak, envelope * g_synth.limiterRelease) : peak;
+    if (envelope > LIMIT_KNEE) {
+      float gain = bentPeak(envelope) / envelope;
+      l *= gain;
+      r *= gain;
+    }
+    mix[2 * i] += l;
+    mix[2 * i + 1] += r;
+    quiet = quiet && l < QUIET_LEVEL && l > -QUIET_LEVEL && r < QUIET_LEVEL && r > -QUIET_LEVEL;
   }
+  g_synth.limiterEnvelope = envelope > LIMIT_KNEE ? envelope : 0.0f;
   return quiet;
 }
 
+// Nothing sounds: the frames pass without FluidSynth, however many the mixer asks for, so an idle
+// synthesizer costs nothing; its blocks are aligned again before it next runs.
 void renderFrames(float* mix, size_t frames) {
-  // Nothing sounds: whole blocks are stepped over without FluidSynth, which keeps its blocks on
-  // the same frames, so an idle synthesizer costs nothing and a run still sounds the same.
   if (quietAndIdle()) {
-    size_t skipped = frames / FLUID_BLOCK_FRAMES * FLUID_BLOCK_FRAMES;
-    g_synth.frame += skipped;
-    mix += 2 * skipped;
-    frames -= skipped;
-    if (frames == 0) return;
+    passFrames(frames);
+    return;
   }
+  alignBlocks();
   bool quiet = true;
   for (size_t done = 0; done < frames;) {
     size_t n = std::min(frames - done, RENDER_FRAMES);
@@ -324,6 +453,11 @@ void renderFrames(float* mix, size_t frames) {
 // Rendering stops at the frame of every message that waits, so each is played at its own frame.
 void renderSynth(void*, float* mix, size_t frames) {
   if (!g_synth.fluid) return;
+  if (!pc::mixerHeard()) {
+    passUnheard(frames);
+    return;
+  }
+  g_synth.heard = true;
   size_t done = 0;
   while (done < frames) {
     playDue();
@@ -334,16 +468,22 @@ void renderSynth(void*, float* mix, size_t frames) {
   }
 }
 
-// No voice left, nothing waiting, and the effects' tail has been below a 16-bit step for a tenth
-// of a second: what follows is silence until the next message.
+// No one listening, or no voice left, nothing waiting, and the effects' tail below a 16-bit step
+// for a tenth of a second: what follows is silence until the next message (or a listener).
 bool synthSilent(void*) {
-  if (!g_synth.fluid) return true;
+  if (!g_synth.fluid || !pc::mixerHeard()) return true;
   return g_synth.pending.empty() && quietAndIdle();
 }
 
-// Only a resting real-time mixer skips; FluidSynth's own block grid may then shift against the
-// mixer's frames, which nothing there depends on.
-void skipSynth(void*, uint64_t frames) { g_synth.frame += frames; }
+// A resting real-time mixer skips a heard synthesizer only while it is idle.
+void skipSynth(void*, uint64_t frames) {
+  if (!g_synth.fluid) return;
+  if (!pc::mixerHeard()) {
+    passUnheard(frames);
+    return;
+  }
+  passFrames(frames);
+}
 
 } // namespace
 
@@ -395,6 +535,7 @@ bool startMidiSynth(const std::string& soundfontPath, std::string& error) {
   // Without a meter every channel keeps the plain gain, as it would on a soundfont of even levels.
   openPresetLevels(g_synth.levels, g_synth.fluid, sfontId, rate_hz, SYNTH_GAIN);
   g_synth.buffers.assign((2 * MIDI_CHANNELS + 2) * RENDER_FRAMES, 0.0f);
+  g_synth.limiterRelease = static_cast<float>(std::exp(-1.0 / (LIMIT_RELEASE_S * rate_hz)));
   levelChannels();
   for (ChannelLevel& level : g_synth.channels) level.gain = level.target;
 
@@ -411,11 +552,17 @@ void stopMidiSynth() {
   g_synth.parsers = {};
   g_synth.pending.clear();
   g_synth.quietFrames = 0;
+  g_synth.gridLag_frames = 0;
+  g_synth.heard = true;
+  g_synth.unsettledMessages = 0;
+  g_synth.limiterEnvelope = 0;
   for (ChannelLevel& level : g_synth.channels) level = ChannelLevel{};
 }
 
 bool midiSynthRunning() { return g_synth.fluid != nullptr; }
 
 const std::string& midiSynthSoundfont() { return g_synth.soundfont; }
+
+int midiSynthVoices() { return g_synth.fluid ? fluid_synth_get_active_voice_count(g_synth.fluid) : 0; }
 
 } // namespace host

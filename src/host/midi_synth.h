@@ -25,4 +25,7 @@ void stopMidiSynth();
 bool midiSynthRunning();
 const std::string& midiSynthSoundfont();
 
+// The voices FluidSynth holds, sounding or ringing out; 0 when none runs.
+int midiSynthVoices();
+
 } // namespace host

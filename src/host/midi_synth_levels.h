@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // How loud each preset of the synthesizer's soundfont plays, so that every channel can be levelled
-// as a levelled sound device would be: a private FluidSynth sharing the soundfont plays key 60 of
-// each preset at velocity 100 for half a second, once, and the gain that brings it to the strings'
-// level (bank 0 program 48) is kept for the rest of the run.
+// as a levelled sound device would be: a private FluidSynth sharing the soundfont plays four notes
+// of each preset in turn at velocity 100, as an exercise does, once, and the gain that brings their
+// A-weighted level to the strings' (bank 0 program 48) is kept for the rest of the run.
 #pragma once
 #include <fluidsynth.h>
 

@@ -205,6 +205,57 @@ TEST_F(MidiSynthTest, SameBytesAtTheSameTimesSoundTheSame) {
   EXPECT_EQ(first, play());
 }
 
+// Fifteen channels in unison, two voices each, struck in one block: their peaks add far beyond full
+// scale and are bent below -1 dBFS, while below the limiter's knee two voices peak twice as high
+// as one.
+TEST_F(MidiSynthTest, UnisonBeyondFullScaleIsBentBelowOneDbUnderIt) {
+  auto peakOf = [&](int channels, const Bytes& keys) {
+    start(sinePath.string());
+    Bytes chord;
+    for (int c = 0, used = 0; c < 16 && used < channels; ++c) {
+      if (c == 9) continue; // the drums
+      ++used;
+      auto status = static_cast<uint8_t>(c);
+      chord.insert(chord.end(), {static_cast<uint8_t>(0xB0 | status), 7, 127});
+      for (uint8_t key : keys) chord.insert(chord.end(), {static_cast<uint8_t>(0x90 | status), key, 127});
+    }
+    sendAt(100 * pc::NS_PER_MS, chord);
+    std::vector<int16_t> sound = soundUntil(600 * pc::NS_PER_MS);
+    host::stopMidiSynth();
+    return testing_pc::peak(sound, 0, sound.size() / 2);
+  };
+  const int one = peakOf(1, {69});
+  EXPECT_NEAR(peakOf(2, {69}), 2 * one, 0.02 * one);
+  const int unison = peakOf(15, {69, 81});
+  EXPECT_LT(unison, 32768 * std::pow(10.0, -1.0 / 20));
+  EXPECT_GT(unison, 32768 * std::pow(10.0, -3.0 / 20)) << "bent, not squashed";
+}
+
+// With no one listening FluidSynth renders nothing, yet every message still changes what it will
+// play: a program chosen and a note struck unheard sound once the mix is taken, and the hundreds of
+// notes played and released meanwhile on the held note's channel have left no voice behind.
+TEST_F(MidiSynthTest, UnheardMessagesChangeWhatSoundsOnceHeardAndLeaveNoVoices) {
+  start(sinePath.string());
+  pc::mixerCapture(false);
+  sendAt(100 * pc::NS_PER_MS, {0xC0, 1}); // an octave up
+  sendAt(150 * pc::NS_PER_MS, {0x90, 69, 100});
+  for (int i = 0; i < 300; ++i) {
+    auto key = static_cast<uint8_t>(48 + i % 12);
+    pc::TimeNs at = 200 * pc::NS_PER_MS + i * 10 * pc::NS_PER_MS + (i % 7) * 313 * pc::NS_PER_US;
+    sendAt(at, {0x90, key, 100});
+    sendAt(at + 5 * pc::NS_PER_MS, {0x80, key, 0});
+  }
+  pc::advanceTo(3300 * pc::NS_PER_MS);
+  EXPECT_LE(host::midiSynthVoices(), 2) << "the held note's";
+  pc::mixerCapture(true);
+  std::vector<int16_t> sound = soundUntil(3800 * pc::NS_PER_MS);
+  EXPECT_NEAR(testing_pc::measuredFrequency(sound, 48000, 4800, 24000), 880.0, 880.0 * 0.003);
+  EXPECT_GT(testing_pc::peak(sound, 4800, 24000), 300);
+  sendAt(3800 * pc::NS_PER_MS, {0x80, 69, 0});
+  sound = soundUntil(4000 * pc::NS_PER_MS);
+  EXPECT_EQ(testing_pc::peak(sound, 4800, sound.size() / 2), 0) << "released";
+}
+
 struct Recorded {
   std::vector<uint8_t> bytes;
 };
