@@ -174,9 +174,14 @@ void renderSource(Source& s, float* mix, size_t frames) {
     s.render(s.device, mix, frames);
     return;
   }
+  bool silent = s.isSilent && s.isSilent(s.device);
+  // A silent source behind a discharged coupling adds exact zeros: step it over them instead.
+  if (silent && s.skip && blockerAtRest(s.dc)) {
+    s.skip(s.device, frames);
+    return;
+  }
   float* own = g_mixer.sourceMix.data();
   std::memset(own, 0, frames * 2 * sizeof(float));
-  bool silent = s.isSilent && s.isSilent(s.device);
   s.render(s.device, own, frames);
   addBlocked(s.dc, own, mix, frames, silent);
 }
