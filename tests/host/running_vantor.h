@@ -18,23 +18,31 @@ extern char** environ;
 
 namespace testing_host {
 
+// Starts `words` (the command looked for on PATH) with stdout to /dev/null and stderr to
+// `errPath`; -1 when it cannot start.
+inline pid_t spawnQuietly(std::vector<std::string> words, const std::string& errPath) {
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
 // The program on `drive` with `options`, its stderr in a file of the drive's folder.
 struct RunningVantor {
   pid_t pid = -1;
   std::string errPath;
   RunningVantor(const e2e::TempDrive& drive, const std::vector<std::string>& options) {
     errPath = drive.root + "/stderr";
-    std::vector<std::string> all = {VANTOR_EXE, "--drive", drive.driveOption()};
-    all.insert(all.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (auto& w : all) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&pid, VANTOR_EXE, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    std::vector<std::string> words = {VANTOR_EXE, "--drive", drive.driveOption()};
+    words.insert(words.end(), options.begin(), options.end());
+    pid = spawnQuietly(words, errPath);
   }
   ~RunningVantor() {
     if (pid > 0) {

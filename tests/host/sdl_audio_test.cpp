@@ -185,20 +185,13 @@ TEST(SdlAudio, ADeviceSdlStopsIsTakenAsLostAndItsQueuedRemovalSparesTheNext) {
 // A PulseAudio daemon of our own, on a socket in `dir`, its pid ours to kill.
 struct SoundServer {
   pid_t pid = -1;
-  SoundServer(const std::string& dir) {
+  explicit SoundServer(const std::string& dir) {
     std::vector<std::string> words = {"pulseaudio", "--daemonize=no", "--use-pid-file=no", "--system=false",
                                       "--exit-idle-time=-1", "-n", "--load=module-null-sink",
                                       "--load=module-native-protocol-unix auth-anonymous=1 socket=" + dir + "/native"};
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid, "pulseaudio", &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    // Ready once its socket is there; ten seconds at most.
+    // A killed server leaves its socket behind; ready once the new one is there, ten seconds at most.
+    fs::remove(dir + "/native");
+    pid = testing_host::spawnQuietly(words, "/dev/null");
     for (int i = 0; i < 100 && pid > 0 && !fs::exists(dir + "/native"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -235,14 +228,15 @@ TEST(SdlAudio, ASoundServerKilledWhilePlayingIsSaidOnceAndANewOneBringsTheSoundB
   e2e::writeFile(script, "wait 1s\nkey i\nwait 300ms\nkey n\ntype 30\nkey Enter\nwait 300ms\nkey Enter\n"
                          "wait 500ms\nkey Enter\nwait 600s\n");
 
-  auto first = std::make_unique<SoundServer>(dir);
-  ASSERT_GT(first->pid, 0);
-  RunningVantor vantor(drive, {"--script", script});
+  SoundServer first(dir);
+  ASSERT_GT(first.pid, 0);
+  // The FM chip plays the exercise (the UltraSound is silent in real time today).
+  RunningVantor vantor(drive, {"--script", script, "--gus", "none"});
   ASSERT_TRUE(vantor.mainScreenUp()) << e2e::readFile(vantor.errPath);
   EXPECT_EQ(timesSaid(e2e::readFile(vantor.errPath), "no sound"), 0) << e2e::readFile(vantor.errPath);
   // Into the exercise's tones (a device that rests on silence finds its loss at the next sound).
   std::this_thread::sleep_for(std::chrono::seconds(3));
-  first->killHard();
+  first.killHard();
   ASSERT_TRUE(vantor.said("the audio device is gone")) << e2e::readFile(vantor.errPath);
   SoundServer second(dir);
   ASSERT_TRUE(vantor.said("sound is back")) << e2e::readFile(vantor.errPath);
