@@ -6,7 +6,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "pc/clock.h"
+#include "pc/machine.h"
 #include "pc/mixer.h"
 
 namespace host {
@@ -15,12 +18,20 @@ namespace {
 
 // About 5 ms at 48 kHz: small enough for the latency target, large enough for a desktop mixer.
 constexpr int DEVICE_BUFFER_FRAMES = 256;
+// A stopped device is noticed within this while it plays (SDL_AUDIODEVICEREMOVED comes sooner
+// when the window's events are read); cheap enough to go unseen in an idle host.
+constexpr pc::TimeNs CHECK_PERIOD_NS = 500 * pc::NS_PER_MS;
+// A lost device is tried again this often: opening may stall the program thread for a moment.
+constexpr pc::TimeNs RETRY_PERIOD_NS = 2 * pc::NS_PER_S;
 
 struct Audio {
+  bool initialised = false; // the audio subsystem is up and goes at closeAudio
   SDL_AudioDeviceID device = 0;
-  bool initialisedWithoutDevice = false;
   int buffer_frames = 0;
   bool asleep = false;
+  bool lost = false;  // the device went while playing and is tried again
+  std::string driver; // the driver it played on
+  int watchEvent = pc::NO_EVENT;
 };
 
 Audio g_audio;
@@ -44,25 +55,23 @@ void sleepDevice(bool asleep) {
   }
 }
 
+bool driverIs(const char* name) {
+  const char* driver = SDL_GetCurrentAudioDriver();
+  return driver && std::strcmp(driver, name) == 0;
+}
+
 // Only where SDL's own thread feeds the device does holding the lock merely park that thread.
 // PipeWire calls back on the sound server's client loop, which should not stall; ALSA on the
 // hardware reports the stall as an underrun on stderr at every wake.
-bool deviceMaySleep() {
-  const char* driver = SDL_GetCurrentAudioDriver();
-  return driver && (std::strcmp(driver, "pulseaudio") == 0 || std::strcmp(driver, "dummy") == 0);
-}
+bool deviceMaySleep() { return driverIs("pulseaudio") || driverIs("dummy"); }
 
 bool giveUp(const char* what) {
   std::fprintf(stderr, "vantor: no sound: %s (%s)\n", what, SDL_GetError());
   return false;
 }
 
-} // namespace
-
-bool openAudio(const Options& options) {
-  const pc::MachineConfig& m = options.machine;
-  if (m.headless || m.timeMode != pc::TimeMode::Real || g_audio.device) return false;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return giveUp("the audio system cannot start");
+// The default output device, playing the ring from now on.
+bool openDevice() {
   SDL_AudioSpec want{};
   want.freq = static_cast<int>(pc::mixerRate_hz());
   want.format = AUDIO_S16SYS;
@@ -72,14 +81,10 @@ bool openAudio(const Options& options) {
   SDL_AudioSpec have{};
   // No changes allowed: SDL converts to whatever the device runs at, and our rate stays exact.
   SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (device == 0) {
-    // Quitting now would wait up to 100 ms for SDL's ALSA hotplug thread, in front of the first
-    // frame; the subsystem goes at exit instead.
-    g_audio.initialisedWithoutDevice = true;
-    return giveUp("no audio device can be opened");
-  }
+  if (device == 0) return false;
   g_audio.device = device;
   g_audio.buffer_frames = have.samples;
+  g_audio.asleep = false;
   // The ring must cover one device buffer, one render period and a millisecond of jitter.
   size_t period_frames = static_cast<size_t>(pc::mixerFrameAt(pc::MIXER_RENDER_PERIOD_NS));
   size_t depth_frames = static_cast<size_t>(have.samples) + period_frames + pc::mixerRate_hz() / 1000;
@@ -88,16 +93,79 @@ bool openAudio(const Options& options) {
   return true;
 }
 
-void closeAudio() {
-  if (g_audio.initialisedWithoutDevice) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  g_audio.initialisedWithoutDevice = false;
-  if (!g_audio.device) return;
+void closeDevice() {
   pc::mixerDisableRing(); // wakes a sleeping device: closing waits for its thread
   SDL_CloseAudioDevice(g_audio.device); // waits for a callback under way
+  // SDL gives the next device the same id: a removal still queued would end that one.
+  SDL_FlushEvent(SDL_AUDIODEVICEREMOVED);
+  g_audio.device = 0;
+  g_audio.buffer_frames = 0;
+  g_audio.asleep = false;
+}
+
+// A sound server's driver holds the connection it made at start, dead once the server has gone:
+// only starting the driver afresh reaches a new server. Other drivers open the device anew.
+bool reopenDevice() {
+  bool serverDriver = g_audio.driver == "pulseaudio" || g_audio.driver == "pipewire";
+  if (serverDriver && SDL_AudioInit(g_audio.driver.c_str()) != 0) return false;
+  return openDevice();
+}
+
+void watchDevice(void*) {
+  checkAudioDevice();
+  pc::TimeNs period_ns = g_audio.lost ? RETRY_PERIOD_NS : CHECK_PERIOD_NS;
+  g_audio.watchEvent = pc::scheduleEvent(pc::machineTime() + period_ns, watchDevice, nullptr);
+}
+
+// The machine's events end with it.
+void stopWatching() {
+  pc::cancelEvent(g_audio.watchEvent);
+  g_audio.watchEvent = pc::NO_EVENT;
+}
+
+} // namespace
+
+bool openAudio(const Options& options) {
+  const pc::MachineConfig& m = options.machine;
+  if (m.headless || m.timeMode != pc::TimeMode::Real || g_audio.initialised) return false;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return giveUp("the audio system cannot start");
+  // Quitting at once when no device opens would wait up to 100 ms for SDL's ALSA hotplug
+  // thread, in front of the first frame; the subsystem goes at exit instead.
+  g_audio.initialised = true;
+  if (!openDevice()) return giveUp("no audio device can be opened");
+  g_audio.driver = SDL_GetCurrentAudioDriver();
+  g_audio.watchEvent = pc::scheduleEvent(pc::machineTime() + CHECK_PERIOD_NS, watchDevice, nullptr);
+  pc::addShutdownHook(stopWatching);
+  return true;
+}
+
+void closeAudio() {
+  if (!g_audio.initialised) return;
+  stopWatching();
+  if (g_audio.device) closeDevice();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   g_audio = Audio{};
 }
 
 int audioDeviceBuffer_frames() { return g_audio.buffer_frames; }
+
+uint32_t audioDeviceId() { return g_audio.device; }
+
+void audioDeviceRemoved(uint32_t which) {
+  if (which == 0 || which != g_audio.device) return;
+  std::fprintf(stderr, "vantor: no sound: the audio device is gone (%s); it is tried again every 2 s\n",
+               g_audio.driver.c_str());
+  closeDevice();
+  g_audio.lost = true;
+}
+
+void checkAudioDevice() {
+  if (g_audio.device && SDL_GetAudioDeviceStatus(g_audio.device) == SDL_AUDIO_STOPPED) {
+    audioDeviceRemoved(g_audio.device);
+  } else if (g_audio.lost && reopenDevice()) {
+    g_audio.lost = false;
+    std::fprintf(stderr, "vantor: sound is back (%s)\n", g_audio.driver.c_str());
+  }
+}
 
 } // namespace host

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/icon_image.h"
+#include "host/sdl_audio.h"
 #include "host/x11_display.h"
 
 #include "pc/machine.h"
@@ -428,6 +429,9 @@ void handleEvent(const SDL_Event& e) {
     // The texture is gone; the retrace events may be asleep, so the picture goes up at once.
     g_window.mustPresent = true;
     if (g_window.shown) presentFrame();
+    break;
+  case SDL_AUDIODEVICEREMOVED:
+    if (!e.adevice.iscapture) audioDeviceRemoved(e.adevice.which);
     break;
   case SDL_KEYDOWN: handleKeyDown(e.key); break;
   case SDL_TEXTINPUT: handleText(e.text); break;

@@ -20,6 +20,7 @@
 #include "e2e/run_vantor.h"
 #include "host/data_files.h"
 #include "host/icon_image.h"
+#include "host/running_vantor.h"
 #include "host/sdl_window.h"
 #include "host/virtual_display.h"
 #include "shell/data_file.h"
@@ -29,55 +30,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing_host::EnvironmentChange;
 using testing_host::haveCommand;
+using testing_host::RunningVantor;
 using testing_host::VirtualDisplay;
 
 int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
-
-// build/vantor running in real time beside the test, its output in files of the drive's folder.
-struct RunningVantor {
-  pid_t pid = -1;
-  std::string errPath;
-  RunningVantor(const e2e::TempDrive& drive, const std::vector<std::string>& options) {
-    errPath = drive.root + "/stderr";
-    std::vector<std::string> all = {VANTOR_EXE, "--drive", drive.driveOption()};
-    all.insert(all.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (auto& w : all) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&pid, VANTOR_EXE, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~RunningVantor() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-  // Waits (a minute at most) for the main screen's first frame, which VANTOR_TRACE_STARTUP reports.
-  bool mainScreenUp() const {
-    for (int i = 0; i < 600; ++i) {
-      if (e2e::readFile(errPath).find("first main-screen frame") != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-  // The exit status once the program has ended (a minute at most), -1 if it had not.
-  int exitStatus() {
-    for (int i = 0; i < 600; ++i) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return -1;
-  }
-};
 
 std::string shellOutput(const std::string& command) {
   std::string out;

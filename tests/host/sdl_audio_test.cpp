@@ -1,15 +1,69 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
+#include <SDL.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "e2e/run_vantor.h"
 #include "host/options.h"
+#include "host/running_vantor.h"
 #include "host/sdl_audio.h"
+#include "host/virtual_display.h"
+#include "pc/host_work.h"
 #include "pc/machine.h"
 #include "pc/mixer.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+using testing_host::EnvironmentChange;
+using testing_host::haveCommand;
+using testing_host::RunningVantor;
+using testing_host::VirtualDisplay;
+
+int timesSaid(const std::string& said, const std::string& line) {
+  int n = 0;
+  for (size_t at = said.find(line); at != std::string::npos; at = said.find(line, at + 1)) ++n;
+  return n;
+}
+
+// The program's own lines of `said` (SDL's disk driver adds its own).
+std::string vantorLines(const std::string& said) {
+  std::string lines;
+  for (size_t at = 0; at < said.size();) {
+    size_t end = std::min(said.find('\n', at), said.size() - 1) + 1;
+    if (said.compare(at, 8, "vantor: ") == 0) lines += said.substr(at, end - at);
+    at = end;
+  }
+  return lines;
+}
+
+// A real-time machine with a window's options, for openAudio.
+host::Options realTimeWithAWindow() {
+  host::Options options;
+  options.machine.timeMode = pc::TimeMode::Real;
+  options.machine.headless = false;
+  pc::buildMachine(options.machine);
+  return options;
+}
+
+// What the machine does without its ring: host work runs at once on the program thread, and the
+// mixer renders at the pace of nothing listening.
+void expectNothingWaitsOnTheDevice() {
+  EXPECT_FALSE(pc::mixerRingEnabled());
+  EXPECT_EQ(host::audioDeviceId(), 0u);
+  EXPECT_EQ(host::audioDeviceBuffer_frames(), 0);
+  std::thread::id ranOn;
+  pc::runHostWork([&] { ranOn = std::this_thread::get_id(); });
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  EXPECT_EQ(pc::mixerRenderPeriod_ns(), pc::MIXER_UNHEARD_RENDER_PERIOD_NS);
+}
 
 TEST(SdlAudio, OpensADeviceOnlyForARealTimeRunWithAWindow) {
   struct Case {
@@ -52,6 +106,147 @@ TEST(SdlAudio, OpensADeviceOnlyForARealTimeRunWithAWindow) {
     pc::shutdownMachine();
   }
   unsetenv("SDL_AUDIODRIVER");
+}
+
+// The reaction the window's SDL_AUDIODEVICEREMOVED calls: another device's removal changes
+// nothing; ours is said once, the device closed and the ring off; the retry brings it back, said
+// once.
+TEST(SdlAudio, ARemovedDeviceIsSaidOnceAndComesBackOnTheRetry) {
+  EnvironmentChange driver("SDL_AUDIODRIVER", "dummy");
+  host::Options options = realTimeWithAWindow();
+  ASSERT_TRUE(host::openAudio(options));
+  uint32_t ours = host::audioDeviceId();
+  ASSERT_NE(ours, 0u);
+
+  testing::internal::CaptureStderr();
+  host::audioDeviceRemoved(ours + 1);
+  host::audioDeviceRemoved(0);
+  EXPECT_EQ(host::audioDeviceId(), ours);
+  EXPECT_TRUE(pc::mixerRingEnabled());
+  host::audioDeviceRemoved(ours);
+  host::audioDeviceRemoved(ours);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "vantor: no sound: the audio device is gone (dummy); it is tried again every 2 s\n");
+  expectNothingWaitsOnTheDevice();
+
+  testing::internal::CaptureStderr();
+  host::checkAudioDevice();
+  host::checkAudioDevice();
+  said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "vantor: sound is back (dummy)\n");
+  EXPECT_NE(host::audioDeviceId(), 0u);
+  EXPECT_TRUE(pc::mixerRingEnabled());
+
+  host::closeAudio();
+  EXPECT_FALSE(pc::mixerRingEnabled());
+  pc::shutdownMachine();
+}
+
+// SDL's disk driver stops its device when a write fails (here on /dev/full): the low-rate check
+// takes it as lost; the device that opens next gets the same id, and the removal SDL queued for
+// the first must not end it when the window reads its events.
+TEST(SdlAudio, ADeviceSdlStopsIsTakenAsLostAndItsQueuedRemovalSparesTheNext) {
+  e2e::TempDrive folder(false);
+  EnvironmentChange driver("SDL_AUDIODRIVER", "disk");
+  EnvironmentChange output("SDL_DISKAUDIOFILE", "/dev/full");
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  host::Options options = realTimeWithAWindow();
+  ASSERT_TRUE(host::openAudio(options));
+  uint32_t first = host::audioDeviceId();
+
+  testing::internal::CaptureStderr();
+  // SDL's thread finds the full disk within a few buffers; a minute at most.
+  for (int i = 0; i < 60000 && host::audioDeviceId() != 0; ++i) {
+    host::checkAudioDevice();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::string said = vantorLines(testing::internal::GetCapturedStderr());
+  EXPECT_EQ(said, "vantor: no sound: the audio device is gone (disk); it is tried again every 2 s\n");
+  expectNothingWaitsOnTheDevice();
+
+  std::string path = folder.root + "/sound.raw";
+  EnvironmentChange writable("SDL_DISKAUDIOFILE", path.c_str());
+  testing::internal::CaptureStderr();
+  host::checkAudioDevice();
+  SDL_Event e;
+  while (SDL_PollEvent(&e))
+    if (e.type == SDL_AUDIODEVICEREMOVED && !e.adevice.iscapture) host::audioDeviceRemoved(e.adevice.which);
+  said = vantorLines(testing::internal::GetCapturedStderr());
+  EXPECT_EQ(said, "vantor: sound is back (disk)\n");
+  EXPECT_EQ(host::audioDeviceId(), first) << "SDL gave the same id again";
+  EXPECT_TRUE(pc::mixerRingEnabled());
+  EXPECT_TRUE(fs::exists(path));
+
+  host::closeAudio();
+  pc::shutdownMachine();
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+// A PulseAudio daemon of our own, on a socket in `dir`, its pid ours to kill.
+struct SoundServer {
+  pid_t pid = -1;
+  explicit SoundServer(const std::string& dir) {
+    std::vector<std::string> words = {"pulseaudio", "--daemonize=no", "--use-pid-file=no", "--system=false",
+                                      "--exit-idle-time=-1", "-n", "--load=module-null-sink",
+                                      "--load=module-native-protocol-unix auth-anonymous=1 socket=" + dir + "/native"};
+    // A killed server leaves its socket behind; ready once the new one is there, ten seconds at most.
+    fs::remove(dir + "/native");
+    pid = testing_host::spawnQuietly(words, "/dev/null");
+    for (int i = 0; i < 100 && pid > 0 && !fs::exists(dir + "/native"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  void killHard() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  ~SoundServer() { killHard(); }
+};
+
+// The program in a window on a real sound server that is killed while an exercise plays: the
+// loss is said once, the program plays on silently, a new server brings the sound back (said
+// once), and the power button ends it as always, settings saved.
+TEST(SdlAudio, ASoundServerKilledWhilePlayingIsSaidOnceAndANewOneBringsTheSoundBack) {
+  if (!haveCommand("pulseaudio") || !haveCommand("Xvfb"))
+    GTEST_SKIP() << "needs pulseaudio and Xvfb (Debian packages pulseaudio, xvfb)";
+  e2e::TempDrive drive;
+  std::string dir = drive.root + "/pulse";
+  fs::create_directory(dir);
+  e2e::writeFile(dir + "/client.conf", "autospawn = no\n");
+  VirtualDisplay x;
+  ASSERT_FALSE(x.name.empty()) << "Xvfb did not start";
+  EnvironmentChange display("DISPLAY", x.name.c_str());
+  EnvironmentChange video("SDL_VIDEODRIVER", nullptr);
+  EnvironmentChange audio("SDL_AUDIODRIVER", "pulseaudio");
+  EnvironmentChange server("PULSE_SERVER", ("unix:" + dir + "/native").c_str());
+  EnvironmentChange clientConfig("PULSE_CLIENTCONFIG", (dir + "/client.conf").c_str());
+  EnvironmentChange runtime("PULSE_RUNTIME_PATH", dir.c_str());
+  EnvironmentChange home("HOME", dir.c_str());
+  EnvironmentChange trace("VANTOR_TRACE_STARTUP", "1");
+  std::string script = drive.root + "/play.txt";
+  e2e::writeFile(script, "wait 1s\nkey i\nwait 300ms\nkey n\ntype 30\nkey Enter\nwait 300ms\nkey Enter\n"
+                         "wait 500ms\nkey Enter\nwait 600s\n");
+
+  SoundServer first(dir);
+  ASSERT_GT(first.pid, 0);
+  // The FM chip plays the exercise (the UltraSound is silent in real time today).
+  RunningVantor vantor(drive, {"--script", script, "--gus", "none"});
+  ASSERT_TRUE(vantor.mainScreenUp()) << e2e::readFile(vantor.errPath);
+  EXPECT_EQ(timesSaid(e2e::readFile(vantor.errPath), "no sound"), 0) << e2e::readFile(vantor.errPath);
+  // Into the exercise's tones (a device that rests on silence finds its loss at the next sound).
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  first.killHard();
+  ASSERT_TRUE(vantor.said("the audio device is gone")) << e2e::readFile(vantor.errPath);
+  SoundServer second(dir);
+  ASSERT_TRUE(vantor.said("sound is back")) << e2e::readFile(vantor.errPath);
+
+  kill(vantor.pid, SIGTERM);
+  EXPECT_EQ(vantor.exitStatus(), 0);
+  std::string said = e2e::readFile(vantor.errPath);
+  EXPECT_EQ(timesSaid(said, "vantor: no sound: the audio device is gone (pulseaudio)"), 1) << said;
+  EXPECT_EQ(timesSaid(said, "vantor: sound is back (pulseaudio)"), 1) << said;
+  EXPECT_EQ(fs::file_size(drive.vantorDir() + "/VANTOR.CFG"), 103u) << "settings saved";
 }
 
 } // namespace
