@@ -30,7 +30,7 @@ struct Device {
 
 void PrintTo(const Device& d, std::ostream* out) { *out << d.name; }
 
-// The GM synthesizer's piano, some 19 dB quieter than its strings in TimGM6mb, plays levelled to them.
+// The GM synthesizer's piano, some 20 dB(A) quieter than its strings in TimGM6mb, plays levelled to them.
 const Device DEVICES[] = {
     {"speaker", 0, 0},    {"GM piano", 1, 0},   {"GM strings", 1, 48}, {"FM piano", 4, 0},
     {"FM strings", 4, 1}, {"wave piano", 5, 0}, {"wave strings", 5, 1},
