@@ -98,6 +98,7 @@ struct Synth {
   uint64_t frame = 0; // the next frame the synth renders, on the mixer's timeline
   PresetLevels levels;
   ChannelLevel channels[MIDI_CHANNELS];
+  bool levelled = false; // whether the channels' presets have been measured since the start
   // Planar: each channel's left and right, then the effects' left and right, RENDER_FRAMES each.
   std::vector<float> buffers;
   uint64_t quietFrames = 0;
@@ -176,6 +177,7 @@ void freeFluid() {
 // After a message that may choose another preset (a program change, a reset), each melodic channel
 // whose preset changed takes that preset's gain.
 void levelChannels() {
+  g_synth.levelled = true;
   for (int c = 0; c < MIDI_CHANNELS; ++c) {
     if (c == DRUM_CHANNEL) continue;
     fluid_preset_t* preset = fluid_synth_get_channel_preset(g_synth.fluid, c);
@@ -183,8 +185,11 @@ void levelChannels() {
     int key = preset ? bank * 128 + program : -1;
     ChannelLevel& level = g_synth.channels[c];
     if (key == level.preset) continue;
+    bool first = level.preset == -1;
     level.preset = key;
     level.target = preset ? presetGain(g_synth.levels, bank, program) : 1.0f;
+    // Nothing has sounded on the channel at another gain: no ramp towards its first.
+    if (first) level.gain = level.target;
   }
 }
 
@@ -193,7 +198,10 @@ void playChannelMessage(fluid_synth_t* fluid, const MidiMessage& m) {
   int a = m.bytes[1], b = m.bytes[2];
   switch (m.bytes[0] & 0xF0) {
   case 0x80: fluid_synth_noteoff(fluid, channel, a); break;
-  case 0x90: fluid_synth_noteon(fluid, channel, a, b); break; // velocity 0 is a note-off
+  case 0x90:
+    if (!g_synth.levelled) levelChannels(); // a note before any program change
+    fluid_synth_noteon(fluid, channel, a, b); // velocity 0 is a note-off
+    break;
   case 0xA0: fluid_synth_key_pressure(fluid, channel, a, b); break;
   case 0xB0:
     if (a == CC_BANK_SELECT_MSB || a == CC_BANK_SELECT_LSB) {
@@ -536,8 +544,9 @@ bool startMidiSynth(const std::string& soundfontPath, std::string& error) {
   openPresetLevels(g_synth.levels, g_synth.fluid, sfontId, rate_hz, SYNTH_GAIN);
   g_synth.buffers.assign((2 * MIDI_CHANNELS + 2) * RENDER_FRAMES, 0.0f);
   g_synth.limiterRelease = static_cast<float>(std::exp(-1.0 / (LIMIT_RELEASE_S * rate_hz)));
-  levelChannels();
-  for (ChannelLevel& level : g_synth.channels) level.gain = level.target;
+  // The presets are measured at the first program change or note, not here: a run whose
+  // output device is not a MIDI port never pays for it.
+  g_synth.levelled = false;
 
   pc::mixerAddSource(renderSynth, nullptr, synthSilent, skipSynth);
   // After the add, which first renders a resting mixer up to now without this source.
@@ -557,6 +566,7 @@ void stopMidiSynth() {
   g_synth.unsettledMessages = 0;
   g_synth.limiterEnvelope = 0;
   for (ChannelLevel& level : g_synth.channels) level = ChannelLevel{};
+  g_synth.levelled = false;
 }
 
 bool midiSynthRunning() { return g_synth.fluid != nullptr; }
