@@ -3,16 +3,24 @@
 # Installs the Debian packages Vantor needs when any is missing. Sourced by run.sh and test.sh.
 VANTOR_BUILD_PACKAGES="build-essential cmake pkg-config libsdl2-dev libpng-dev libadplug-dev
   libfluidsynth-dev timgm6mb-soundfont librtmidi-dev libasound2-dev console-data"
-# jackd1: the MIDI out tests start a JACK server of their own (jackd2 would replace libjack-dev);
+vantor_installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+# The MIDI out tests start a JACK server of their own: jackd1, which goes with the libjack-dev
+# librtmidi-dev brings, unless the host has a JACK server already (jackd2, PipeWire's), which
+# installing jackd1 would remove; the tests use the one there is.
+vantor_jack_package() {
+  for p in jackd1 jackd2 pipewire-jack; do vantor_installed "$p" && return 0; done
+  echo jackd1
+}
 # strace: the monkey test traces the files the program names.
 VANTOR_TEST_PACKAGES="googletest libgtest-dev libbenchmark-dev strace xvfb xdotool x11-utils openbox appstream desktop-file-utils chromium
-  jackd1"
+  $(vantor_jack_package)"
 VANTOR_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 
 vantor_install_packages() {
   local missing=()
   for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    vantor_installed "$p" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing Debian packages: ${missing[*]}"
