@@ -59,12 +59,9 @@ void speakerOn(uint16_t divisor) {
 
 enum class Sounding { Nothing, Speaker, OplNineVoices };
 
-// Frames a recording would take: with a sink the sources render as they do for a listener.
-void dropFrames(void*, const int16_t*, size_t) {}
-
 void renderOneSecond(benchmark::State& state, Sounding what) {
   pc::buildMachine(benchConfig(pc::TimeMode::Virtual));
-  pc::mixerAddSink(dropFrames, nullptr);
+  bench::listen();
   if (what == Sounding::Speaker) speakerOn(2712);
   if (what == Sounding::OplNineVoices) soundNineOplVoices();
   pc::TimeNs t = pc::machineTime();

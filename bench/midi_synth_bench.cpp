@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // What the built-in synthesizer costs: rendering one second of audio (core_fraction: seconds of
 // one core per second of sound) idle and with a four-note piano chord sounding, heard (a sink takes
-// the frames) and with no one listening, loading the
-// soundfont, measuring the level of a preset at its first program change, and in real time the
-// delay from a note-on byte leaving a port to its first frame handed over to the audio device's
-// ring.
+// the frames) and with no one listening; loading the soundfont; measuring the level of a preset at
+// its first program change; and in real time the delay from a note-on byte leaving a port to its
+// first frame handed over to the audio device's ring.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -37,14 +36,12 @@ bool startSynth(benchmark::State& state) {
 
 constexpr uint8_t CHORD[] = {60, 64, 67, 72};
 
-void takeFrames(void*, const int16_t*, size_t) {}
-
 // Every second the chord is struck again, so four notes sound all the time (and the released
 // ones ring on beside them for a moment, as in an exercise).
 void renderSeconds(benchmark::State& state, bool chord, bool heard) {
   pc::buildMachine(benchConfig(pc::TimeMode::Virtual));
   if (!startSynth(state)) return;
-  if (heard) pc::mixerAddSink(takeFrames, nullptr);
+  if (heard) bench::listen();
   send({0xB0, 0, 0, 0xB0, 32, 0, 0xC0, 0});
   pc::TimeNs t = pc::machineTime();
   for (auto _ : state) {

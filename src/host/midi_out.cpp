@@ -169,6 +169,13 @@ std::vector<ApiOut> openApis(std::string& error) {
   return opened;
 }
 
+// The ports of every API in one list, numbered as --list-midi shows them.
+std::vector<std::string> allPortNames(const std::vector<ApiOut>& apis) {
+  std::vector<std::string> names;
+  for (const ApiOut& api : apis) names.insert(names.end(), api.names.begin(), api.names.end());
+  return names;
+}
+
 // Errors after the start come here instead of being thrown or printed.
 void onRtMidiError(RtMidiError::Type type, const std::string& text, void*) {
   if (type == RtMidiError::DEBUG_WARNING) return;
@@ -249,11 +256,8 @@ std::string lower(std::string text) {
 
 bool listMidiOutPorts(std::vector<std::string>& names, std::string& error) {
   std::vector<ApiOut> apis = openApis(error);
-  names.clear();
-  for (ApiOut& api : apis) {
-    names.insert(names.end(), api.names.begin(), api.names.end());
-    closeApi(api);
-  }
+  names = allPortNames(apis);
+  for (ApiOut& api : apis) closeApi(api);
   return !apis.empty();
 }
 
@@ -280,8 +284,7 @@ bool startMidiOut(const std::string& port, std::string& error) {
   stopMidiOut();
   std::vector<ApiOut> apis = openApis(error);
   if (apis.empty()) return false;
-  std::vector<std::string> names;
-  for (const ApiOut& api : apis) names.insert(names.end(), api.names.begin(), api.names.end());
+  std::vector<std::string> names = allPortNames(apis);
   int index = chooseMidiOutPort(names, port);
   if (index < 0) {
     error = names.empty() ? "no MIDI output port (see --list-midi)"

@@ -544,9 +544,8 @@ bool startMidiSynth(const std::string& soundfontPath, std::string& error) {
   openPresetLevels(g_synth.levels, g_synth.fluid, sfontId, rate_hz, SYNTH_GAIN);
   g_synth.buffers.assign((2 * MIDI_CHANNELS + 2) * RENDER_FRAMES, 0.0f);
   g_synth.limiterRelease = static_cast<float>(std::exp(-1.0 / (LIMIT_RELEASE_S * rate_hz)));
-  // The presets are measured at the first program change or note, not here: a run whose
-  // output device is not a MIDI port never pays for it.
-  g_synth.levelled = false;
+  // The presets are measured at the first program change or note, not here (stopMidiSynth left
+  // the channels unlevelled): a run whose output device is not a MIDI port never pays for it.
 
   pc::mixerAddSource(renderSynth, nullptr, synthSilent, skipSynth);
   // After the add, which first renders a resting mixer up to now without this source.
