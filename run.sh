@@ -14,7 +14,11 @@ vantor_install_packages $VANTOR_BUILD_PACKAGES >&2
 mkdir -p "$build"
 log="$build/run.log"
 say "configuring the build in $build"
-if ! cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_TESTS=OFF -DVANTOR_BENCH=OFF >"$log" 2>&1; then
+# build/ is test.sh's too: a new one leaves out the tests and benchmarks (their packages may be
+# missing), one that test.sh configured keeps them, and only the program is built here.
+flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+[ -f "$build/CMakeCache.txt" ] || flags+=(-DVANTOR_TESTS=OFF -DVANTOR_BENCH=OFF)
+if ! cmake -S "$here" -B "$build" "${flags[@]}" >"$log" 2>&1; then
   cat "$log" >&2
   say "configuring failed (the whole output is in $log)"
   exit 1

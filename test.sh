@@ -8,7 +8,8 @@ source "$here/tools/setup/packages.sh"
 # shellcheck disable=SC2086
 vantor_install_packages $VANTOR_BUILD_PACKAGES $VANTOR_TEST_PACKAGES
 dir="$here/build"
-flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+# The tests and benchmarks are asked for by name: run.sh may have configured build/ without them.
+flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_TESTS=ON -DVANTOR_BENCH=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   dir="$here/build-sanitize"
   flags+=(-DVANTOR_SANITIZE=ON -DVANTOR_BENCH=OFF)
@@ -17,4 +18,5 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 cmake -S "$here" -B "$dir" "${flags[@]}"
 cmake --build "$dir" -j"$(nproc)"
-cd "$dir" && ctest --output-on-failure -j"$(nproc)"
+# A run that finds no test is a failure, not a pass.
+cd "$dir" && ctest --output-on-failure --no-tests=error -j"$(nproc)"

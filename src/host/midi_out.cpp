@@ -23,6 +23,7 @@
 #include <iostream>
 #include <memory>
 
+#include "host/library_messages.h"
 #include "host/midi_parser.h"
 #include "pc/midi_cable.h"
 
@@ -61,21 +62,15 @@ struct MidiOut {
 
 MidiOut g_out;
 
-// ALSA's library, JACK's and RtMidi all report on stderr on their own; the host says what matters
-// once.
-void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
-void quietJack(const char*) {}
-
-// Around every call into RtMidi, ALSA or JACK: their messages are silenced, and a write to a JACK
+// Around every call into RtMidi, ALSA or JACK: their messages are silenced (RtMidi's own go to
+// std::cerr), and a write to a JACK
 // server that has gone is an error the library sees instead of a SIGPIPE that ends Vantor. JACK's
 // threads inherit the blocked signal from the thread that makes them.
 struct LibraryCall {
   std::streambuf* saved = std::cerr.rdbuf(nullptr);
   sigset_t savedMask;
   LibraryCall() {
-    snd_lib_error_set_handler(quietAlsa);
-    jack_set_error_function(quietJack);
-    jack_set_info_function(quietJack);
+    quietLibraryMessages();
     sigset_t pipe = sigpipe();
     pthread_sigmask(SIG_BLOCK, &pipe, &savedMask);
   }

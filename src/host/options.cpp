@@ -111,7 +111,10 @@ const char* usageText() {
          "  --journal              keep a training journal in C:\\VANTOR\\JOURNAL.TXT\n"
          "  --stats [FILE.html]    summarize the journal of drive C: (and write a report page)\n"
          "  --replay-seed SEED     train with the questions of a journal's seed or session id\n"
-         "  --help, --version\n";
+         "  --help, -h, -?         this text\n"
+         "  --version              the program's version\n"
+         "\n"
+         "Program words: nogus, gus, nosb, sb PORT, noadlib, adlib, nompu, mpu PORT, journal, seed N.\n";
 }
 
 bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
@@ -123,6 +126,11 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
   std::vector<std::string> words(argv + 1, argv + argc);
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& w = words[i];
+    // The short forms every command line knows; as program words they would mean nothing.
+    if (w == "-h" || w == "-?") {
+      o.help = true;
+      continue;
+    }
     if (w.rfind("--", 0) != 0) {
       o.programWords.push_back(w);
       continue;
@@ -316,6 +324,27 @@ bool overlap(const CardPorts& a, const CardPorts& b) {
 }
 
 } // namespace
+
+std::vector<std::string> unknownProgramWords(const std::vector<std::string>& words) {
+  static const char* const FLAGS[] = {"nogus", "gus", "nosb", "noadlib", "adlib", "nompu", "journal"};
+  std::vector<std::string> unknown;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    bool known = std::find(std::begin(FLAGS), std::end(FLAGS), w) != std::end(FLAGS);
+    // The program reads the word after sb, mpu and seed as their port or seed when it is one,
+    // and as a word of its own when it is not.
+    if (w == "sb" || w == "mpu" || w == "seed") {
+      known = true;
+      unsigned long n;
+      uint16_t port;
+      if (i + 1 < words.size() &&
+          (w == "seed" ? parseUnsigned(words[i + 1], 0, 0xFFFF, n) : parseHexPort(words[i + 1], port)))
+        ++i;
+    }
+    if (!known && std::find(unknown.begin(), unknown.end(), w) == unknown.end()) unknown.push_back(w);
+  }
+  return unknown;
+}
 
 bool checkCardPorts(const Options& o, std::string& error) {
   const std::vector<CardPorts> cards = cardsOnTheBus(o.machine);

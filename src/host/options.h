@@ -42,6 +42,10 @@ bool checkOptionPaths(const Options& options, std::string& error);
 // line naming both and how to move one.
 bool checkCardPorts(const Options& options, std::string& error);
 
+// The program words the program does not know, each once, in order: it ignores them, as it
+// always has, and the host says so.
+std::vector<std::string> unknownProgramWords(const std::vector<std::string>& words);
+
 const char* usageText();
 
 } // namespace host

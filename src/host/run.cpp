@@ -9,6 +9,7 @@
 #include "host/data_files.h"
 #include "host/frontends.h"
 #include "host/journal_commands.h"
+#include "host/library_messages.h"
 #include "host/midi_log.h"
 #include "host/midi_out.h"
 #include "host/midi_synth.h"
@@ -87,6 +88,7 @@ void reportDataFiles(const std::string& driveC) {
 int runHost(int argc, char** argv) {
   Options options;
   std::string error;
+  quietLibraryMessages();
   if (!parseOptions(argc, argv, options, error)) return fail(error);
   if (options.help) {
     std::fputs(usageText(), stdout);
@@ -102,15 +104,18 @@ int runHost(int argc, char** argv) {
   if (!checkOptionPaths(options, error)) return fail(error);
   if (options.stats) return runStatsCommand(options, options.driveCGiven ? m.drives['C'] : defaultDriveC());
   if (!checkCardPorts(options, error)) return fail(error);
+  // Everything the user named is checked before drive C: is set up, so a bad word creates nothing.
+  Script script;
+  if (!options.scriptPath.empty() && !loadScript(options.scriptPath, script, error)) return fail(error);
   if (!options.driveCGiven) m.drives['C'] = defaultDriveC();
   if ((!options.driveCGiven || options.install) && !installDataFiles(m.drives['C'], options.install, error))
     return fail(error);
   reportDataFiles(m.drives['C']);
 
   if (!options.replaySeed.empty() && !addReplaySeed(options, m.drives['C'], error)) return fail(error);
-
-  Script script;
-  if (!options.scriptPath.empty() && !loadScript(options.scriptPath, script, error)) return fail(error);
+  for (const std::string& word : unknownProgramWords(options.programWords))
+    std::fprintf(stderr, "vantor: '%s' is no program word or host option; the program ignores it (see --help)\n",
+                 word.c_str());
 
   pc::buildMachine(m);
   plugMidiSink(m.midiSink);

@@ -334,6 +334,15 @@ void onDisplayLost() {
   if (g_inSdl) std::longjmp(g_leaveSdl, 1);
 }
 
+// The server reported an error on the window (a tool or the window manager destroyed it): the
+// window is taken as gone, nothing of SDL's video is called again after the call under way, and
+// the program is asked to end as when its window is closed.
+void onDisplayError(const char* what) {
+  if (!g_window.lost) std::fprintf(stderr, "vantor: the window is gone (%s); ending as if it were closed\n", what);
+  g_window.lost = true;
+  pc::requestClose();
+}
+
 // Runs one front-end call so that a broken connection ends it at once. Nothing between here and
 // Xlib owns anything that needs unwinding: the window's state is plain records.
 template <typename Call>
@@ -581,7 +590,7 @@ const pc::Frontend* openSdlWindow(const WindowSettings& settings, std::string& e
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
   g_window.eventFd = x11.fd;
-  watchForLostDisplay(x11, onDisplayLost);
+  watchForLostDisplay(x11, onDisplayLost, onDisplayError);
   pc::vgaWatchRetrace(true);
   return &SDL_FRONTEND;
 }

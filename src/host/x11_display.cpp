@@ -29,6 +29,19 @@ void onConnectionBroken(Display*, void*) {
 }
 // Xlib's own handler prints a paragraph about the broken connection; the window says it in a line.
 int quietIoError(Display*) { return 0; }
+
+void (*g_onError)(const char*) = nullptr;
+
+// Xlib's own handler prints the error and ends the process with 1 before the settings are saved.
+// An error on the program's one window means the window is gone (destroyed by a tool or the
+// window manager) or unusable, so the window hands it on as a close request.
+int closeOnProtocolError(Display* display, XErrorEvent* event) {
+  char text[160] = "";
+  auto errorText = reinterpret_cast<int (*)(Display*, int, char*, int)>(xlibFunction("XGetErrorText"));
+  if (errorText) errorText(display, event->error_code, text, sizeof text);
+  if (g_onError) g_onError(text);
+  return 0;
+}
 #endif
 
 } // namespace
@@ -67,9 +80,13 @@ bool hasGpuRendering(const X11Link& link) {
 #endif
 }
 
-void watchForLostDisplay(const X11Link& link, void (*onLost)()) {
+void watchForLostDisplay(const X11Link& link, void (*onLost)(), void (*onError)(const char* what)) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (!link.display) return;
+  auto setErrorHandler =
+      reinterpret_cast<void* (*)(int (*)(Display*, XErrorEvent*))>(xlibFunction("XSetErrorHandler"));
+  g_onError = onError;
+  if (setErrorHandler) setErrorHandler(closeOnProtocolError);
   using ExitHandler = void (*)(Display*, void*);
   auto setExitHandler = reinterpret_cast<void (*)(Display*, ExitHandler, void*)>(xlibFunction("XSetIOErrorExitHandler"));
   auto setIoErrorHandler = reinterpret_cast<void* (*)(int (*)(Display*))>(xlibFunction("XSetIOErrorHandler"));
@@ -81,6 +98,7 @@ void watchForLostDisplay(const X11Link& link, void (*onLost)()) {
 #else
   (void)link;
   (void)onLost;
+  (void)onError;
 #endif
 }
 

@@ -17,8 +17,9 @@ X11Link x11LinkOf(SDL_Window* window);
 // server with direct rendering (Xvfb, Xvnc and remote displays have none and leave GL to software).
 bool hasGpuRendering(const X11Link& link);
 
-// Xlib ends the process when the connection breaks; this calls `onLost` instead and returns into
-// Xlib, which then fails every call on the display at once.
-void watchForLostDisplay(const X11Link& link, void (*onLost)());
+// Xlib ends the process when the connection breaks or the server reports an error; this calls
+// `onLost` or `onError` (with Xlib's text of the error) instead and returns into Xlib, which then
+// fails every call on a broken display at once.
+void watchForLostDisplay(const X11Link& link, void (*onLost)(), void (*onError)(const char* what));
 
 } // namespace host

@@ -223,7 +223,9 @@ TEST_P(MonkeyTest, InvariantsHoldUnderRandomInput) {
   std::vector<std::string> readable = {drive.root, shots, e2e::dataDirectory(), "/usr", "/lib", "/lib64",
                                        "/etc", "/proc", "/sys", "/dev"};
   readable.push_back(fs::path(VANTOR_EXE).parent_path().string());
-  const std::vector<std::string> tracer = {"strace", "-f", "-qq", "-y", "--seccomp-bpf", "-e", "trace=%file", "-o", trace};
+  // Whole paths however deep the clone lies (strace cuts strings at 32 characters by default).
+  const std::vector<std::string> tracer = {"strace", "-f", "-qq", "-y", "-s", "65536", "--seccomp-bpf",
+                                           "-e", "trace=%file", "-o", trace};
 
   double machine_s = 0;
   int runs = 0, endedFromMainScreen = 0, comparedShots = 0;

@@ -135,21 +135,44 @@ TEST(HostOptions, BadOptionsExitWithTwoAndOneLine) {
       {"--cpu", "186"}, {"--memory", "abc"}, {"--bogus"}, {"--drive", "C"}, {"--script"},
       {"--clock", "2026-13-01T00:00:00"}, {"--gus", "xyz"}, {"--script", "/nonexistent/script"},
       {"--midi-log", "/nonexistent/midi.log", "--headless", "--virtual-time"}};
+  // A home of its own, where the default drive C: would be set up: a refused option creates nothing.
+  TempDrive home(false);
+  const std::string savedHome = std::getenv("HOME");
+  setenv("HOME", home.root.c_str(), 1);
+  unsetenv("XDG_DATA_HOME");
   for (const auto& words : cases) {
     auto r = runVantor(words);
     EXPECT_EQ(r.exitCode, 2) << words[0];
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_TRUE(r.out.empty());
+    EXPECT_FALSE(std::filesystem::exists(home.root + "/.local")) << words[0] << " created the default drive";
   }
+  setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST(HostOptions, HelpAndVersion) {
-  auto help = runVantor({"--help"});
-  EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.out.find("--virtual-time"), std::string::npos);
+  for (const char* word : {"--help", "-h", "-?"}) {
+    auto help = runVantor({word});
+    EXPECT_EQ(help.exitCode, 0) << word;
+    EXPECT_NE(help.out.find("--virtual-time"), std::string::npos) << word;
+    EXPECT_TRUE(help.err.empty()) << word << ": " << help.err;
+  }
   auto version = runVantor({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out.rfind("vantor ", 0), 0u);
+}
+
+// The program ignores words it does not know, as it always has; the host says so once for each,
+// and the words the program reads (a port after sb and mpu, a seed after seed) pass unsaid.
+TEST(HostOptions, UnknownProgramWordsAreSaidOnce) {
+  TempDrive drive;
+  auto r = runVantor(with(drive.baseWords(), {"--timeout", "3", "sb", "220", "seed", "17", "nogus", "fast", "fast",
+                                              "mpu", "Help"}));
+  EXPECT_EQ(r.exitCode, 124) << r.err;
+  EXPECT_EQ(r.err, "vantor: 'fast' is no program word or host option; the program ignores it (see --help)\n"
+                   "vantor: 'Help' is no program word or host option; the program ignores it (see --help)\n");
+  auto known = runVantor(with(drive.baseWords(), {"--timeout", "3", "journal", "seed", "65535", "mpu", "330"}));
+  EXPECT_TRUE(known.err.empty()) << known.err;
 }
 
 TEST(HostOptions, TimeoutEndsWith124) {

@@ -393,3 +393,31 @@ TEST(WindowOnScreen, FitsSmallScreensAndALostDisplayEndsTheProgramAsClosingDoes)
 }
 
 } // namespace
+
+namespace {
+
+// A window destroyed under the program (a tool, a window manager that kills it) makes the server
+// report errors on it: the program ends as when its window is closed, with its settings saved.
+TEST(WindowOnScreen, ADestroyedWindowEndsTheProgramAsClosingDoes) {
+  if (!haveCommand("Xvfb") || !haveCommand("xdotool"))
+    GTEST_SKIP() << "needs Xvfb and xdotool (Debian packages xvfb and xdotool)";
+  EnvironmentChange trace("VANTOR_TRACE_STARTUP", "1");
+  EnvironmentChange driver("SDL_VIDEODRIVER", nullptr);
+  EnvironmentChange audio("SDL_AUDIODRIVER", "dummy");
+  VirtualDisplay x("1024x768x24");
+  ASSERT_FALSE(x.name.empty()) << "Xvfb did not start";
+  EnvironmentChange display("DISPLAY", x.name.c_str());
+  e2e::TempDrive drive;
+  RunningVantor vantor(drive, {});
+  ASSERT_TRUE(vantor.mainScreenUp()) << e2e::readFile(vantor.errPath);
+  ASSERT_EQ(std::system("xdotool search --sync --onlyvisible --name '^Vantor$' windowclose >/dev/null 2>&1"), 0);
+  EXPECT_EQ(vantor.exitStatus(), 0) << e2e::readFile(vantor.errPath);
+  EXPECT_EQ(fs::file_size(drive.vantorDir() + "/VANTOR.CFG"), 103u) << "settings saved";
+  const std::string err = e2e::readFile(vantor.errPath);
+  const size_t gone = err.find("vantor: the window is gone (");
+  ASSERT_NE(gone, std::string::npos) << err;
+  EXPECT_EQ(err.find("vantor: the window is gone", gone + 1), std::string::npos) << "said once: " << err;
+  EXPECT_EQ(err.find("X Error"), std::string::npos) << err;
+}
+
+} // namespace

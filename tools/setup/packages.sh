@@ -12,8 +12,9 @@ vantor_jack_package() {
   for p in jackd1 jackd2 pipewire-jack; do vantor_installed "$p" && return 0; done
   echo jackd1
 }
-# strace: the monkey test traces the files the program names.
-VANTOR_TEST_PACKAGES="googletest libgtest-dev libbenchmark-dev strace xvfb xdotool x11-utils openbox appstream desktop-file-utils chromium
+# strace: the monkey test traces the files the program names. pulseaudio: a sound server of the
+# test's own, killed under the window to lose its audio device.
+VANTOR_TEST_PACKAGES="googletest libgtest-dev libbenchmark-dev strace pulseaudio xvfb xdotool x11-utils openbox appstream desktop-file-utils chromium
   $(vantor_jack_package)"
 VANTOR_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 
