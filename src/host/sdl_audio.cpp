@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/library_messages.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
 #include "pc/mixer.h"
@@ -128,6 +129,7 @@ void stopWatching() {
 bool openAudio(const Options& options) {
   const pc::MachineConfig& m = options.machine;
   if (m.headless || m.timeMode != pc::TimeMode::Real || g_audio.initialised) return false;
+  quietLibraryMessages(); // a host without a sound card: ALSA's paragraph, then our line
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return giveUp("the audio system cannot start");
   // Quitting at once when no device opens would wait up to 100 ms for SDL's ALSA hotplug
   // thread, in front of the first frame; the subsystem goes at exit instead.

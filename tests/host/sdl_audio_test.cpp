@@ -79,7 +79,10 @@ TEST(SdlAudio, OpensADeviceOnlyForARealTimeRunWithAWindow) {
       {"headless", "dummy", pc::TimeMode::Real, true, false, false},
       {"virtual time", "dummy", pc::TimeMode::Virtual, false, false, false},
       {"no usable device", "no-such-driver", pc::TimeMode::Real, false, false, true},
+      // ALSA's library says a paragraph of its own about a device it cannot find.
+      {"no ALSA device", "alsa", pc::TimeMode::Real, false, false, true},
   };
+  EnvironmentChange device("AUDIODEV", "vantor_no_such_pcm");
   for (const Case& c : cases) {
     setenv("SDL_AUDIODRIVER", c.driver, 1);
     host::Options options;
