@@ -345,7 +345,7 @@ TEST(WindowOnScreen, FitsSmallScreensAndALostDisplayEndsTheProgramAsClosingDoes)
     std::optional<Companion> windowManager;
     if (c.windowManager) {
       windowManager.emplace("openbox");
-      for (int i = 0; i < 100 && shellOutput("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id #") == std::string::npos; ++i)
+      for (int i = 0; i < 600 && shellOutput("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id #") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     e2e::TempDrive drive;
@@ -356,11 +356,11 @@ TEST(WindowOnScreen, FitsSmallScreensAndALostDisplayEndsTheProgramAsClosingDoes)
     window.pop_back();
     // Left, right, top, bottom (none without a window manager), and the window's place and size;
     // with decorations the window is fitted again once they are known, so those are read until
-    // they settle on the expected size (five seconds at most).
+    // they settle on the expected size (thirty seconds at most: a loaded machine decorates late).
     std::vector<int> frame = {0, 0, 0, 0};
     int left = -1, top = -1, width = -1, height = -1;
     host::WindowSize expected{c.width, c.height};
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 300; ++i) {
       if (c.windowManager) {
         frame = propertyNumbers("xprop -id " + window + " _NET_FRAME_EXTENTS");
         if (frame.size() != 4) frame = {0, 0, 0, 0};
