@@ -74,47 +74,263 @@ void setEnvironment(pc::MachineConfig& m, const std::string& name, const std::st
   if (value) m.environment.emplace_back(name, *value);
 }
 
+// How an option takes its value: none; the next word or after `=`; only the next word (a value
+// with `=` of its own would be ambiguous); or an optional next word that is no option.
+enum class Takes { Nothing, Value, NextWord, MaybeNextWord };
+
+// One host option: its name, its argument as --help shows it, how it takes its value, what it
+// does with it (false with the form it expects in `form`), and its line in --help.
+struct HostOption {
+  const char* name;
+  const char* argument;
+  Takes takes;
+  bool (*apply)(Options& o, const std::string& value, std::string& form);
+  const char* help;
+};
+
+bool expect(bool ok, std::string& form, const char* expected) {
+  if (!ok) form = expected;
+  return ok;
+}
+
+bool applyDrive(Options& o, const std::string& value, std::string& form) {
+  char letter = value.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
+  if (!expect(value.size() >= 3 && value[1] == '=' && letter >= 'A' && letter <= 'Z', form, "L=DIR, L a letter A to Z"))
+    return false;
+  o.machine.drives[letter] = value.substr(2);
+  if (letter == 'C') o.driveCGiven = true;
+  return true;
+}
+
+// The options whose one value is the word `none` (or `ega`), switching a part of the PC off.
+template <auto Member, bool Value>
+bool applySwitch(Options& o, const std::string& value, std::string& form) {
+  const char* word = Member == &pc::MachineConfig::vga ? "ega" : "none";
+  if (!expect(value == word, form, word)) return false;
+  o.machine.*Member = Value;
+  return true;
+}
+
+bool applyCpu(Options& o, const std::string& value, std::string& form) {
+  static const std::pair<const char*, pc::CpuClass> CLASSES[] = {
+      {"8086", pc::CpuClass::I8086}, {"286", pc::CpuClass::I286}, {"386", pc::CpuClass::I386}, {"486", pc::CpuClass::I486}};
+  for (const auto& [name, cpu] : CLASSES) {
+    if (value != name) continue;
+    o.machine.cpu = cpu;
+    return true;
+  }
+  form = "8086, 286, 386 or 486";
+  return false;
+}
+
+bool applyMemory(Options& o, const std::string& value, std::string& form) {
+  unsigned long n;
+  if (!expect(parseUnsigned(value, 64, 640, n), form, "64 to 640")) return false;
+  o.machine.memory_kb = static_cast<uint32_t>(n);
+  return true;
+}
+
+template <auto Port>
+bool applyCardPort(Options& o, const std::string& value, std::string& form, const char* option) {
+  uint16_t port = 0;
+  if (!expect(value == "none" || parseHexPort(value, port), form, "a hex port or none")) return false;
+  o.machine.*Port = port;
+  o.portOptions.push_back(option);
+  return true;
+}
+bool applyGus(Options& o, const std::string& v, std::string& f) { return applyCardPort<&pc::MachineConfig::gusPort>(o, v, f, "--gus"); }
+bool applySb(Options& o, const std::string& v, std::string& f) { return applyCardPort<&pc::MachineConfig::sbPort>(o, v, f, "--sb"); }
+bool applyMpu(Options& o, const std::string& v, std::string& f) { return applyCardPort<&pc::MachineConfig::mpuPort>(o, v, f, "--mpu"); }
+
+bool applyEnv(Options& o, const std::string& value, std::string& form) {
+  size_t e = value.find('=');
+  std::string envName = value.substr(0, e);
+  if (!expect(!envName.empty(), form, "NAME=VALUE or NAME")) return false;
+  if (envName == "ULTRASND") o.ultrasndGiven = true;
+  std::string envValue = e == std::string::npos ? "" : value.substr(e + 1);
+  setEnvironment(o.machine, envName, e == std::string::npos ? nullptr : &envValue);
+  return true;
+}
+
+bool applyClock(Options& o, const std::string& value, std::string& form) {
+  return expect(parseClock(value, o.machine.clockStart_s), form, "YYYY-MM-DDTHH:MM:SS");
+}
+
+bool applyTimeout(Options& o, const std::string& value, std::string& form) {
+  char* end = nullptr;
+  double s = std::strtod(value.c_str(), &end);
+  if (!expect(*end == 0 && s > 0 && s <= 1e7, form, "seconds above 0")) return false;
+  o.timeout_s = s;
+  return true;
+}
+
+bool applyAudioRate(Options& o, const std::string& value, std::string& form) {
+  unsigned long n;
+  if (!expect(parseUnsigned(value, 8000, 192000, n), form, "8000 to 192000")) return false;
+  o.machine.audioRate_hz = static_cast<uint32_t>(n);
+  return true;
+}
+
+bool applyMidi(Options& o, const std::string& value, std::string& form) {
+  const bool known = value == "synth" || value == "none" || value == "out" || value.rfind("synth=", 0) == 0 ||
+                     value.rfind("out=", 0) == 0;
+  if (!expect(known, form, "synth[=SF2], out[=PORT] or none")) return false;
+  o.machine.midiSink = value;
+  return true;
+}
+
+bool applyScale(Options& o, const std::string& value, std::string& form) {
+  unsigned long n;
+  if (!expect(parseUnsigned(value, 1, 8, n), form, "1 to 8")) return false;
+  o.scale = static_cast<int>(n);
+  return true;
+}
+
+bool applyStats(Options& o, const std::string& value, std::string&) {
+  o.stats = true;
+  o.statsPage = value;
+  return true;
+}
+
+bool applyReplaySeed(Options& o, const std::string& value, std::string& form) {
+  if (!expect(!value.empty(), form, "a seed 0..65535 or a session id")) return false;
+  o.replaySeed = value;
+  return true;
+}
+
+template <auto Member>
+bool applyPath(Options& o, const std::string& value, std::string&) {
+  o.*Member = value;
+  return true;
+}
+template <auto Member>
+bool applyMachinePath(Options& o, const std::string& value, std::string&) {
+  o.machine.*Member = value;
+  return true;
+}
+template <auto Member>
+bool applyFlag(Options& o, const std::string&, std::string&) {
+  o.*Member = true;
+  return true;
+}
+bool applyHeadless(Options& o, const std::string&, std::string&) {
+  o.machine.headless = true;
+  return true;
+}
+bool applyVirtualTime(Options& o, const std::string&, std::string&) {
+  o.machine.timeMode = pc::TimeMode::Virtual;
+  return true;
+}
+bool applyJournal(Options& o, const std::string&, std::string&) {
+  o.programWords.push_back("journal");
+  return true;
+}
+
+// Every host option, in the order --help lists them.
+const HostOption HOST_OPTIONS[] = {
+    {"--drive", "L=DIR", Takes::Value, applyDrive, "map DOS drive L: to host directory DIR (repeatable)"},
+    {"--install", "", Takes::Nothing, applyFlag<&Options::install>, "copy missing or damaged data files into C:\\VANTOR first"},
+    {"--floppy", "none", Takes::Value, applySwitch<&pc::MachineConfig::floppy, false>, "no floppy drive (default: A: with no disk)"},
+    {"--cpu", "8086|286|386|486", Takes::Value, applyCpu, "processor class (default 486)"},
+    {"--memory", "KB", Takes::Value, applyMemory, "conventional memory (default 640)"},
+    {"--mouse", "none", Takes::Value, applySwitch<&pc::MachineConfig::mouse, false>, "no mouse driver"},
+    {"--display", "ega", Takes::Value, applySwitch<&pc::MachineConfig::vga, false>, "a display that fails the VGA test"},
+    {"--gus", "PORT|none", Takes::Value, applyGus, "UltraSound port in hex (default 240)"},
+    {"--sb", "PORT|none", Takes::Value, applySb, "Sound Blaster port in hex (default 220)"},
+    {"--mpu", "PORT|none", Takes::Value, applyMpu, "MPU-401 port in hex (default 330)"},
+    {"--opl", "none", Takes::Value, applySwitch<&pc::MachineConfig::opl, false>, "no FM chip"},
+    {"--env", "NAME=VALUE", Takes::Value, applyEnv, "set a DOS environment variable; --env NAME removes it"},
+    {"--headless", "", Takes::Nothing, applyHeadless, "no window and no audio device (needed without a display)"},
+    {"--virtual-time", "", Takes::Nothing, applyVirtualTime, "virtual machine time"},
+    {"--clock", "YYYY-MM-DDTHH:MM:SS", Takes::Value, applyClock, "the PC's calendar at start"},
+    {"--script", "FILE", Takes::Value, applyPath<&Options::scriptPath>, "scripted input"},
+    {"--timeout", "S", Takes::Value, applyTimeout, "exit with 124 after S seconds of machine time"},
+    {"--record", "FILE.wav", Takes::Value, applyMachinePath<&pc::MachineConfig::recordPath>, "record all sound to a WAV file"},
+    {"--audio-rate", "HZ", Takes::Value, applyAudioRate, "output sample rate (default 48000)"},
+    {"--midi-log", "FILE", Takes::Value, applyMachinePath<&pc::MachineConfig::midiLogPath>, "log every MIDI byte sent"},
+    {"--midi", "synth[=SF2]|out[=PORT]|none", Takes::NextWord, applyMidi,
+     "where MIDI goes: the built-in GM synthesizer (default; SF2:\n"
+     "another soundfont), a host MIDI output port (by number or part\n"
+     "of its name), or nowhere"},
+    {"--list-midi", "", Takes::Nothing, applyFlag<&Options::listMidi>, "list the host's MIDI output ports and exit"},
+    {"--scale", "N", Takes::Value, applyScale, "window size, 640 x 480 times N (default: the largest that fits)"},
+    {"--fullscreen", "", Takes::Nothing, applyFlag<&Options::fullscreen>, "start full screen (Alt+Enter toggles)"},
+    {"--journal", "", Takes::Nothing, applyJournal, "keep a training journal in C:\\VANTOR\\JOURNAL.TXT"},
+    {"--stats", "[FILE.html]", Takes::MaybeNextWord, applyStats, "summarize the journal of drive C: (and write a report page)"},
+    {"--replay-seed", "SEED", Takes::Value, applyReplaySeed, "train with the questions of a journal's seed or session id"},
+    {"--help", "", Takes::Nothing, applyFlag<&Options::help>, "this text (also -h and -?)"},
+    {"--version", "", Takes::Nothing, applyFlag<&Options::version>, "the program's version"},
+};
+
+const HostOption* findOption(const std::string& name) {
+  for (const HostOption& option : HOST_OPTIONS)
+    if (name == option.name) return &option;
+  return nullptr;
+}
+
+// Takes the option at words[i] (moving i past a value it takes). False with one line in `error`.
+bool takeOption(const std::vector<std::string>& words, size_t& i, Options& o, std::string& error) {
+  const std::string& w = words[i];
+  const size_t eq = w.find('=');
+  const std::string name = w.substr(0, eq);
+  const bool inlineValue = eq != std::string::npos;
+  std::string value = inlineValue ? w.substr(eq + 1) : "";
+  const HostOption* option = findOption(name);
+  if (!option) {
+    error = "unknown option " + name + " (see --help)";
+    return false;
+  }
+  switch (option->takes) {
+  case Takes::Nothing:
+    if (inlineValue) error = name + " takes no value";
+    break;
+  case Takes::NextWord:
+    if (inlineValue) error = name + " takes its value as the next word";
+    [[fallthrough]];
+  case Takes::Value:
+    if (!error.empty() || inlineValue) break;
+    if (i + 1 >= words.size()) error = name + " needs a value";
+    else value = words[++i];
+    break;
+  case Takes::MaybeNextWord:
+    // An optional value given with `=` must be there: `--stats=` names no page.
+    if (inlineValue && value.empty()) error = "bad value for " + name + ": '' (FILE.html)";
+    else if (!inlineValue && i + 1 < words.size() && words[i + 1].rfind("--", 0) != 0) value = words[++i];
+    break;
+  }
+  if (!error.empty()) return false;
+  std::string form;
+  if (option->apply(o, value, form)) return true;
+  error = "bad value for " + name + ": '" + value + "' (" + form + ")";
+  return false;
+}
+
 } // namespace
 
 const char* usageText() {
-  return "Usage: vantor [host options] [program words]\n"
-         "Vantor, a music ear-training program, on its own emulated PC.\n"
-         "\n"
-         "Host options:\n"
-         "  --drive L=DIR          map DOS drive L: to host directory DIR (repeatable)\n"
-         "  --install              copy missing or damaged data files into C:\\VANTOR first\n"
-         "  --floppy none          no floppy drive (default: A: with no disk)\n"
-         "  --cpu 8086|286|386|486 processor class (default 486)\n"
-         "  --memory KB            conventional memory (default 640)\n"
-         "  --mouse none           no mouse driver\n"
-         "  --display ega          a display that fails the VGA test\n"
-         "  --gus PORT|none        UltraSound port in hex (default 240)\n"
-         "  --sb PORT|none         Sound Blaster port in hex (default 220)\n"
-         "  --mpu PORT|none        MPU-401 port in hex (default 330)\n"
-         "  --opl none             no FM chip\n"
-         "  --env NAME=VALUE       set a DOS environment variable; --env NAME removes it\n"
-         "  --headless             no window and no audio device (needed without a display)\n"
-         "  --virtual-time         virtual machine time\n"
-         "  --clock YYYY-MM-DDTHH:MM:SS  the PC's calendar at start\n"
-         "  --script FILE          scripted input\n"
-         "  --timeout S            exit with 124 after S seconds of machine time\n"
-         "  --record FILE.wav      record all sound to a WAV file\n"
-         "  --audio-rate HZ        output sample rate (default 48000)\n"
-         "  --midi-log FILE        log every MIDI byte sent\n"
-         "  --midi synth[=SF2]|out[=PORT]|none\n"
-         "                         where MIDI goes: the built-in GM synthesizer (default; SF2:\n"
-         "                         another soundfont), a host MIDI output port (by number or part\n"
-         "                         of its name), or nowhere\n"
-         "  --list-midi            list the host's MIDI output ports and exit\n"
-         "  --scale N              window size, 640 x 480 times N (default: the largest that fits)\n"
-         "  --fullscreen           start full screen (Alt+Enter toggles)\n"
-         "  --journal              keep a training journal in C:\\VANTOR\\JOURNAL.TXT\n"
-         "  --stats [FILE.html]    summarize the journal of drive C: (and write a report page)\n"
-         "  --replay-seed SEED     train with the questions of a journal's seed or session id\n"
-         "  --help, -h, -?         this text\n"
-         "  --version              the program's version\n"
-         "\n"
-         "Program words: nogus, gus, nosb, sb PORT, noadlib, adlib, nompu, mpu PORT, journal, seed N.\n";
+  static const std::string text = [] {
+    constexpr size_t HELP_COLUMN = 25;
+    std::string t = "Usage: vantor [host options] [program words]\n"
+                    "Vantor, a music ear-training program, on its own emulated PC.\n"
+                    "\n"
+                    "Host options:\n";
+    for (const HostOption& option : HOST_OPTIONS) {
+      std::string line = std::string("  ") + option.name + (*option.argument ? " " : "") + option.argument;
+      line += line.size() + 1 < HELP_COLUMN ? std::string(HELP_COLUMN - line.size(), ' ')
+                                            : "\n" + std::string(HELP_COLUMN, ' ');
+      for (const char* c = option.help; *c; ++c) line += *c == '\n' ? "\n" + std::string(HELP_COLUMN, ' ') : std::string(1, *c);
+      t += line + "\n";
+    }
+    return t + "\n"
+               "Program words: nogus, gus, nosb, sb PORT, noadlib, adlib, nompu, mpu PORT, journal, seed N.\n";
+  }();
+  return text.c_str();
+}
+
+std::vector<std::string> hostOptionNames() {
+  std::vector<std::string> names;
+  for (const HostOption& option : HOST_OPTIONS) names.push_back(option.name);
+  return names;
 }
 
 bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
@@ -122,158 +338,18 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
   m.timeMode = pc::TimeMode::Real;
   m.headless = false;
   m.clockStart_s = hostLocalTime();
-  bool envUltrasndTouched = false;
-  std::vector<std::string> words(argv + 1, argv + argc);
+  const std::vector<std::string> words(argv + 1, argv + argc);
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& w = words[i];
     // The short forms every command line knows; as program words they would mean nothing.
-    if (w == "-h" || w == "-?") {
-      o.help = true;
-      continue;
-    }
-    if (w.rfind("--", 0) != 0) {
-      o.programWords.push_back(w);
-      continue;
-    }
-    std::string name = w, value;
-    bool hasInline = false;
-    size_t eq = w.find('=');
-    if (eq != std::string::npos) {
-      name = w.substr(0, eq);
-      value = w.substr(eq + 1);
-      hasInline = true;
-    }
-    auto flag = [&](const char* n) {
-      if (name != n) return false;
-      if (hasInline) error = std::string(n) + " takes no value";
-      return true;
-    };
-    auto takeValue = [&]() -> bool {
-      if (hasInline) return true;
-      if (i + 1 >= words.size()) {
-        error = name + " needs a value";
-        return false;
-      }
-      value = words[++i];
-      return true;
-    };
-    auto bad = [&](const char* what) {
-      error = "bad value for " + name + ": '" + value + "' (" + what + ")";
-      return false;
-    };
-    if (flag("--help")) { o.help = true; }
-    else if (flag("--version")) { o.version = true; }
-    else if (flag("--install")) { o.install = true; }
-    else if (flag("--headless")) { m.headless = true; }
-    else if (flag("--virtual-time")) { m.timeMode = pc::TimeMode::Virtual; }
-    else if (flag("--fullscreen")) { o.fullscreen = true; }
-    else if (flag("--list-midi")) { o.listMidi = true; }
-    else if (flag("--journal")) { o.programWords.push_back("journal"); }
-    else if (name == "--stats") {
-      o.stats = true;
-      // The page is optional: a following word that is no option names it.
-      if (hasInline) o.statsPage = value;
-      else if (i + 1 < words.size() && words[i + 1].rfind("--", 0) != 0) o.statsPage = words[++i];
-      if (hasInline && value.empty()) return bad("FILE.html");
-    }
-    else if (name == "--midi" && hasInline) {
-      // --midi=synth=... is ambiguous; the value is always a separate word.
-      error = "--midi takes its value as the next word";
-    } else {
-      static const char* const VALUED[] = {"--drive", "--floppy", "--cpu", "--memory", "--mouse",
-                                           "--display", "--gus", "--sb", "--mpu", "--opl", "--env",
-                                           "--clock", "--script", "--timeout", "--record",
-                                           "--audio-rate", "--midi-log", "--midi", "--scale",
-                                           "--replay-seed"};
-      bool known = false;
-      for (const char* v : VALUED) known = known || name == v;
-      if (!known) {
-        error = "unknown option " + name + " (see --help)";
-        return false;
-      }
-      if (!takeValue()) return false;
-      unsigned long n;
-      if (name == "--drive") {
-        char letter = value.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
-        if (value.size() < 3 || value[1] != '=' || letter < 'A' || letter > 'Z') return bad("L=DIR, L a letter A to Z");
-        m.drives[letter] = value.substr(2);
-        if (letter == 'C') o.driveCGiven = true;
-      } else if (name == "--floppy") {
-        if (value != "none") return bad("none");
-        m.floppy = false;
-      } else if (name == "--cpu") {
-        if (value == "8086") m.cpu = pc::CpuClass::I8086;
-        else if (value == "286") m.cpu = pc::CpuClass::I286;
-        else if (value == "386") m.cpu = pc::CpuClass::I386;
-        else if (value == "486") m.cpu = pc::CpuClass::I486;
-        else return bad("8086, 286, 386 or 486");
-      } else if (name == "--memory") {
-        if (!parseUnsigned(value, 64, 640, n)) return bad("64 to 640");
-        m.memory_kb = static_cast<uint32_t>(n);
-      } else if (name == "--mouse") {
-        if (value != "none") return bad("none");
-        m.mouse = false;
-      } else if (name == "--display") {
-        if (value != "ega") return bad("ega");
-        m.vga = false;
-      } else if (name == "--gus" || name == "--sb" || name == "--mpu") {
-        uint16_t port = 0;
-        if (value != "none" && !parseHexPort(value, port)) return bad("a hex port or none");
-        (name == "--gus" ? m.gusPort : name == "--sb" ? m.sbPort : m.mpuPort) = port;
-        o.portOptions.push_back(name);
-      } else if (name == "--opl") {
-        if (value != "none") return bad("none");
-        m.opl = false;
-      } else if (name == "--env") {
-        size_t e = value.find('=');
-        std::string envName = value.substr(0, e);
-        if (envName.empty()) return bad("NAME=VALUE or NAME");
-        if (envName == "ULTRASND") envUltrasndTouched = true;
-        if (e == std::string::npos) {
-          setEnvironment(m, envName, nullptr);
-        } else {
-          std::string envValue = value.substr(e + 1);
-          setEnvironment(m, envName, &envValue);
-        }
-      } else if (name == "--clock") {
-        if (!parseClock(value, m.clockStart_s)) return bad("YYYY-MM-DDTHH:MM:SS");
-      } else if (name == "--script") {
-        o.scriptPath = value;
-      } else if (name == "--timeout") {
-        char* end = nullptr;
-        double s = std::strtod(value.c_str(), &end);
-        if (*end != 0 || !(s > 0) || s > 1e7) return bad("seconds above 0");
-        o.timeout_s = s;
-      } else if (name == "--record") {
-        m.recordPath = value;
-      } else if (name == "--audio-rate") {
-        if (!parseUnsigned(value, 8000, 192000, n)) return bad("8000 to 192000");
-        m.audioRate_hz = static_cast<uint32_t>(n);
-      } else if (name == "--midi-log") {
-        m.midiLogPath = value;
-      } else if (name == "--midi") {
-        if (!(value == "synth" || value == "none" || value == "out" || value.rfind("synth=", 0) == 0 ||
-              value.rfind("out=", 0) == 0))
-          return bad("synth[=SF2], out[=PORT] or none");
-        m.midiSink = value;
-      } else if (name == "--replay-seed") {
-        if (value.empty()) return bad("a seed 0..65535 or a session id");
-        o.replaySeed = value;
-      } else if (name == "--scale") {
-        if (!parseUnsigned(value, 1, 8, n)) return bad("1 to 8");
-        o.scale = static_cast<int>(n);
-      } else {
-        error = "unknown option " + name + " (see --help)";
-        return false;
-      }
-    }
-    if (!error.empty()) return false;
+    if (w == "-h" || w == "-?") o.help = true;
+    else if (w.rfind("--", 0) != 0) o.programWords.push_back(w);
+    else if (!takeOption(words, i, o, error)) return false;
   }
-  if (!envUltrasndTouched && m.gusPort != 0) {
+  if (!o.ultrasndGiven && m.gusPort != 0) {
     char text[32];
     std::snprintf(text, sizeof text, "%X,1,1,5,11", m.gusPort);
-    std::string v = text;
-    m.environment.insert(m.environment.begin(), {"ULTRASND", v});
+    m.environment.insert(m.environment.begin(), {"ULTRASND", text});
   }
   return true;
 }

@@ -18,6 +18,7 @@ struct Options {
   bool install = false;
   bool driveCGiven = false;
   std::vector<std::string> portOptions; // the card options given, "--sb", "--gus" ..., in order
+  bool ultrasndGiven = false;           // --env set or removed ULTRASND: the card's default is not added
   std::string scriptPath;
   double timeout_s = 0; // 0: none
   int scale = 0; // 0: the largest that fits the display
@@ -47,5 +48,8 @@ bool checkCardPorts(const Options& options, std::string& error);
 std::vector<std::string> unknownProgramWords(const std::vector<std::string>& words);
 
 const char* usageText();
+
+// The host options' names, in the order --help lists them.
+std::vector<std::string> hostOptionNames();
 
 } // namespace host
