@@ -153,6 +153,9 @@ std::vector<std::string> strayFileCalls(const std::string& log, const std::vecto
     bool changes = line.find("O_WRONLY") != std::string::npos || line.find("O_RDWR") != std::string::npos ||
                    line.find("O_CREAT") != std::string::npos;
     for (const char* c : CHANGES) changes = changes || line.compare(call, std::strlen(c), c) == 0;
+    // readlink's second string is what the link holds, which the kernel cuts at the caller's
+    // buffer (the caller asks again with a larger one): only its first names a path.
+    const bool onePath = line.compare(call, 8, "readlink") == 0;
     for (size_t open = line.find('"'); open != std::string::npos; open = line.find('"', open + 1)) {
       size_t close = line.find('"', open + 1);
       if (close == std::string::npos) break;
@@ -169,6 +172,7 @@ std::vector<std::string> strayFileCalls(const std::string& log, const std::vecto
       bool fine = std::any_of(allowed.begin(), allowed.end(),
                               [&](const std::string& d) { return below(path, d) || (!changes && below(d, path)); });
       if (!fine) stray.push_back(line);
+      if (onePath) break;
     }
   }
   return stray;
