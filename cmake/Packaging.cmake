@@ -71,3 +71,10 @@ set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackVantor.cmake)
 file(WRITE ${CMAKE_BINARY_DIR}/CPackVantor.cmake
      "set(VANTOR_DEBIAN_CHANGELOG \"${VANTOR_DEBIAN_CHANGELOG}\")\nset(VANTOR_DOC_DIR \"${CMAKE_INSTALL_DOCDIR}\")\nset(VANTOR_MAN_DIR \"${CMAKE_INSTALL_MANDIR}\")\n")
 include(CPack)
+
+# The package of this build tree, checked by the test suite (installing it is left to CI: see
+# tools/check_deb.sh --install). The sanitizers' builds are no builds to package.
+if(VANTOR_TESTS AND NOT VANTOR_SANITIZE AND NOT VANTOR_FUZZ)
+  add_test(NAME Package.Debian COMMAND ${CMAKE_SOURCE_DIR}/tools/check_deb.sh --build-dir ${CMAKE_BINARY_DIR})
+  set_tests_properties(Package.Debian PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+endif()
