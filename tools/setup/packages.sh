@@ -13,8 +13,8 @@ vantor_jack_package() {
   echo jackd1
 }
 # strace: the monkey test traces the files the program names. pulseaudio: a sound server of the
-# test's own, killed under the window to lose its audio device.
-VANTOR_TEST_PACKAGES="googletest libgtest-dev libbenchmark-dev strace pulseaudio xvfb xdotool x11-utils openbox appstream desktop-file-utils chromium
+# test's own, killed under the window to lose its audio device. lintian: the Debian package's check.
+VANTOR_TEST_PACKAGES="googletest libgtest-dev libbenchmark-dev strace pulseaudio lintian xvfb xdotool x11-utils openbox appstream desktop-file-utils chromium
   $(vantor_jack_package)"
 VANTOR_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 
