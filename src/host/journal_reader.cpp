@@ -115,8 +115,8 @@ bool parseJournalLine(std::string_view line, JournalRecord& r) {
   r.chords = f[5] == "chords";
   if (f[6].empty()) return false;
   r.device = std::string(f[6]);
-  if (f[7] != "keyboard" && f[7] != "mouse") return false;
-  r.keyboard = f[7] == "keyboard";
+  if (f[7] != "keyboard" && f[7] != "mouse" && !(r.chords && f[7] == "mixed")) return false;
+  r.mode = std::string(f[7]);
 
   std::vector<std::string_view> notes, asked, answered, verdicts;
   split(f[8], ' ', notes);

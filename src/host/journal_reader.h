@@ -29,7 +29,7 @@ struct JournalRecord {
   unsigned exercise = 0;
   bool chords = false;
   std::string device;
-  bool keyboard = false;
+  std::string mode; // "keyboard", "mouse", or for chords chosen both ways "mixed"
   std::vector<JournalQuestion> questions;
 };
 

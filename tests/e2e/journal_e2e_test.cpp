@@ -120,17 +120,35 @@ TEST(JournalE2e, AnIntervalExerciseLeavesOneLineThatMatchesTheScreenAndTheMidiPo
   }
 }
 
-TEST(JournalE2e, AChordExerciseNamesItsChordsRootsAndTheIntervalsBetweenThem) {
-  for (bool keyboard : {true, false}) {
-    SCOPED_TRACE(keyboard ? "Keyboard" : "Mouse");
+// The first row of the chord window's list.
+const std::string CLICK_FIRST_CHORD = "click 300 173\n";
+
+TEST(JournalE2e, AChordExerciseNamesItsChordsRootsAndTheIntervalsBetweenThemAndHowTheChordsWereChosen) {
+  struct Case {
+    const char* what;
+    bool keyboard;      // the answer mode of the roots' intervals
+    const char* chosen; // per chord: 'k' chosen by Enter, 'c' by a click in the list
+    const char* mode;   // what the line's mode field says
+  };
+  const Case cases[] = {
+      {"keyboard mode, chords by Enter", true, "kkk", "keyboard"},
+      {"mouse mode, chords by Enter", false, "kkk", "keyboard"},
+      {"keyboard mode, chords clicked", true, "ccc", "mouse"},
+      {"mouse mode, a chord by Enter and two clicked", false, "kcc", "mixed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool keyboard = c.keyboard;
     JournalRun s;
     writeFile(s.drive.vantorDir() + "/STANDARD.CRD", crdFile({{"maj7", {0, 4, 7, 11}}}));
     // Chords answered from the one-entry list; the roots' intervals 2 and then nothing.
+    std::string chord[3];
+    for (int i = 0; i < 3; ++i) chord[i] = c.chosen[i] == 'c' ? CLICK_FIRST_CHORD : "key Enter\n";
     std::string interval1 = keyboard ? "type 2\nkey Enter\n" : clickInterval(2);
     std::string script = "wait 2s\n" + (keyboard ? KEYBOARD_MODE : std::string()) +
                          "key c\nwait 300ms\nkey n\ntype 3\nkey Enter\nwait 300ms\nkey Enter\nwait 500ms\n"
-                         "key Enter\nwait 5s\nkey Enter\nwait 500ms\nshot c0\nkey Enter\nwait 500ms\n" +
-                         interval1 + "wait 500ms\nshot i1\nkey Enter\nwait 500ms\nkey Esc\nwait 1s\nshot end\nquit\n";
+                         "key Enter\nwait 5s\n" + chord[0] + "wait 500ms\nshot c0\n" + chord[1] + "wait 500ms\n" +
+                         interval1 + "wait 500ms\nshot i1\n" + chord[2] + "wait 500ms\nkey Esc\nwait 1s\nshot end\nquit\n";
     s.run(script, {"--journal"});
     ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
     std::vector<int> roots = maj7Roots(readLine(s.shots["end"], SEQUENCE_LINE));
@@ -149,7 +167,7 @@ TEST(JournalE2e, AChordExerciseNamesItsChordsRootsAndTheIntervalsBetweenThem) {
     std::vector<std::string> f = splitOn(lines[1], "\t");
     ASSERT_EQ(f.size(), 14u) << lines[1];
     EXPECT_EQ(f[5], "chords");
-    EXPECT_EQ(f[7], keyboard ? "keyboard" : "mouse");
+    EXPECT_EQ(f[7], c.mode);
     EXPECT_EQ(f[8], joined(chords));
     int d1 = roots[1] - roots[0], d2 = roots[2] - roots[1];
     EXPECT_EQ(f[9], noteText(roots[0]) + ":maj7 " + noteText(roots[1]) + ":maj7 " + signedText(d1) + " " +

@@ -23,6 +23,10 @@ std::string line(const std::string& notes = "c5 e5 g5", const std::string& asked
 
 const std::string CHORD_NOTES = "d5+f#5+a5 e5+g5+b5";
 
+std::string withMode(std::string text, const std::string& mode) {
+  return text.replace(text.find("\tmouse\t"), 7, "\t" + mode + "\t");
+}
+
 struct LineCase {
   const char* what;
   std::string text;
@@ -34,6 +38,8 @@ TEST(JournalReader, TakesGoodLinesAndSkipsDamagedAndForeignOnes) {
       {"an interval exercise", line(), true},
       {"with its DOS line end", line() + "\r", true},
       {"a chord exercise with the roots' interval", line(CHORD_NOTES, "d5:maj e5:m +2", "maj maj 3", "R W W", "1", "2", "chords"), true},
+      {"a chord exercise whose chords were chosen by key and by click",
+       withMode(line(CHORD_NOTES, "d5:maj e5:m +2", "maj maj 3", "R W W", "1", "2", "chords"), "mixed"), true},
       {"a falling interval beyond an octave, typed", line("c6 b4 c5", "-13 +1", "13 -1", "R R", "2", "0"), true},
       {"the header", std::string(JOURNAL_HEADER), false},
       {"cut off in the middle", line().substr(0, 50), false},
@@ -41,6 +47,8 @@ TEST(JournalReader, TakesGoodLinesAndSkipsDamagedAndForeignOnes) {
       {"a comma-separated foreign line", "2026-11-03,19:00:07,x,1,1,intervals", false},
       {"a month 13", line("c5 e5 g5", "+4 +3", "4 esc", "R W", "1", "1", "intervals", "2026-13-03"), false},
       {"a bad time", line("c5 e5 g5", "+4 +3", "4 esc", "R W", "1", "1", "intervals", "2026-11-03", "25:00:00"), false},
+      {"an interval exercise answered both ways", withMode(line(), "mixed"), false},
+      {"an unknown answer mode", withMode(line(), "voice"), false},
       {"an unknown kind", line("c5 e5 g5", "+4 +3", "4 esc", "R W", "1", "1", "melodies"), false},
       {"a note that is no note", line("c5 h5 g5"), false},
       {"one note too few", line("c5 e5"), false},
@@ -66,7 +74,7 @@ TEST(JournalReader, ReadsTheFieldsAndTheRegisterOfEveryQuestion) {
   EXPECT_EQ(r.seed, 1037);
   EXPECT_EQ(r.session, "20261103-190002");
   EXPECT_EQ(r.device, "mpu401");
-  EXPECT_FALSE(r.keyboard);
+  EXPECT_EQ(r.mode, "mouse");
   EXPECT_EQ(host::dateText(host::dayOf(r.time_s)), "2026-11-03");
   EXPECT_EQ(r.time_s % 86400, 19 * 3600 + 7);
   ASSERT_EQ(r.questions.size(), 3u);
