@@ -5,12 +5,14 @@
 // back and --replay-seed plays a session's questions again. Without the word nothing is written.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 
 #include "e2e/midi_log_reader.h"
 #include "e2e/run_vantor.h"
 #include "e2e/training_screen.h"
+#include "shell/configuration.h"
 #include "training/journal.h"
 
 namespace {
@@ -229,6 +231,28 @@ TEST(JournalE2e, StatsWithoutAJournalSaysSoAndWritesNoPage) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("no journal"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(drive.root + "/report.html"));
+}
+
+TEST(JournalE2e, StatsListsChordsInTheOrderOfTheLibraryTheProgramStartsWith) {
+  TempDrive drive;
+  std::filesystem::create_directories(drive.root + "/CHORDS");
+  writeFile(drive.root + "/CHORDS/MINE.CRD", crdFile({{"maj", {0, 4, 7}}, {"m 7", {0, 3, 7, 10}}, {"m7", {0, 3, 7, 10}}}));
+  Configuration config{};
+  std::strcpy(config.chordLibraryPath, "C:\\CHORDS\\MINE.CRD");
+  writeFile(drive.vantorDir() + "/VANTOR.CFG", std::string(reinterpret_cast<const char*>(&config), sizeof config));
+  std::string journal = std::string(JOURNAL_HEADER) + "\r\n";
+  for (const char* symbol : {"m7", "m_7", "maj"})
+    journal += std::string("2026-01-01\t12:00:00\t20260101-120000\t7\t1\tchords\tsb-midi\tkeyboard\tc5+e5+g5\tc5:") +
+               symbol + "\t" + symbol + "\tR\t1\t0\r\n";
+  writeFile(drive.vantorDir() + "/JOURNAL.TXT", journal);
+  RunResult r = runVantor({"--drive", drive.driveOption(), "--clock", "2026-01-02T10:00:00", "--stats"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  size_t listed = r.out.find("Chord, in library order");
+  ASSERT_NE(listed, std::string::npos) << r.out;
+  size_t maj = r.out.find("\n  maj ", listed), m_7 = r.out.find("\n  m 7 ", listed), m7 = r.out.find("\n  m7 ", listed);
+  EXPECT_LT(maj, m_7) << r.out;
+  EXPECT_LT(m_7, m7) << r.out;
+  EXPECT_NE(r.out.find("\n  SB MIDI Port "), std::string::npos) << r.out;
 }
 
 } // namespace
