@@ -43,7 +43,8 @@ int runStatsCommand(const Options& options, const std::string& driveC) {
     std::fprintf(stderr, "vantor: no journal in %s/VANTOR (train with --journal to keep one)\n", driveC.c_str());
     return EXIT_NO_JOURNAL;
   }
-  JournalStats stats = computeStats(readJournal(text), options.machine.clockStart_s);
+  JournalStats stats =
+      computeStats(readJournal(text), options.machine.clockStart_s, trainingLibrarySymbols(driveC));
   std::fputs(statsSummary(stats, path).c_str(), stdout);
   if (options.statsPage.empty()) return 0;
   std::ofstream page(options.statsPage, std::ios::binary | std::ios::trunc);

@@ -5,9 +5,16 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
+#include "chords/chord_library.h"
+#include "chords/crd_file.h"
+#include "shell/configuration.h"
 #include "training/journal.h"
 
 namespace host {
@@ -15,6 +22,8 @@ namespace host {
 namespace {
 
 constexpr size_t FIELD_COUNT = 14;
+// The journal's device words, by the program's device number.
+constexpr const char* const DEVICE_WORDS[] = {"speaker", "mpu401", "sb-midi", "gus-midi", "fm", "gus-wave"};
 constexpr const char* const PITCH_CLASSES[12] = {"c", "c#", "d", "d#", "e", "f", "f#", "g", "g#", "a", "a#", "b"};
 
 // Days since 1970 of a date of the proleptic Gregorian calendar.
@@ -115,8 +124,11 @@ bool parseJournalLine(std::string_view line, JournalRecord& r) {
   r.chords = f[5] == "chords";
   if (f[6].empty()) return false;
   r.device = std::string(f[6]);
-  if (f[7] != "keyboard" && f[7] != "mouse") return false;
-  r.keyboard = f[7] == "keyboard";
+  r.deviceNumber = -1;
+  for (int d = 0; d < static_cast<int>(std::size(DEVICE_WORDS)); ++d)
+    if (f[6] == DEVICE_WORDS[d]) r.deviceNumber = d;
+  if (f[7] != "keyboard" && f[7] != "mouse" && !(r.chords && f[7] == "mixed")) return false;
+  r.mode = std::string(f[7]);
 
   std::vector<std::string_view> notes, asked, answered, verdicts;
   split(f[8], ' ', notes);
@@ -195,18 +207,76 @@ Journal readJournal(std::string_view text) {
   return journal;
 }
 
-std::string findJournalFile(const std::string& driveC) {
-  auto entry = [](const std::string& dir, const char* name) -> std::string {
-    DIR* d = opendir(dir.c_str());
-    if (!d) return "";
-    std::string found;
-    while (dirent* e = readdir(d))
-      if (strcasecmp(e->d_name, name) == 0) found = dir + "/" + e->d_name;
-    closedir(d);
-    return found;
-  };
-  std::string folder = entry(driveC, "VANTOR");
-  return folder.empty() ? "" : entry(folder, "JOURNAL.TXT");
+namespace {
+
+// The entry of `dir` named `name` as DOS matches names; empty when there is none.
+std::string entryOf(const std::string& dir, std::string_view name) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return "";
+  std::string found;
+  while (dirent* e = readdir(d))
+    if (name.size() == std::strlen(e->d_name) && strncasecmp(e->d_name, name.data(), name.size()) == 0)
+      found = dir + "/" + e->d_name;
+  closedir(d);
+  return found;
+}
+
+bool readBytes(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+} // namespace
+
+std::string findJournalFile(const std::string& driveC) { return findOnDriveC(driveC, "C:\\VANTOR\\JOURNAL.TXT"); }
+
+std::string findOnDriveC(const std::string& driveC, const std::string& dosPath) {
+  if (dosPath.size() < 4 || (dosPath[0] != 'C' && dosPath[0] != 'c') || dosPath.compare(1, 2, ":\\") != 0) return "";
+  std::vector<std::string_view> names;
+  split(std::string_view(dosPath).substr(3), '\\', names);
+  std::string path = driveC;
+  for (std::string_view name : names) {
+    if (name.empty() || name == "." || name == "..") return "";
+    path = entryOf(path, name);
+    if (path.empty()) return "";
+  }
+  return path;
+}
+
+std::vector<std::string> trainingLibrarySymbols(const std::string& driveC) {
+  std::vector<std::string> candidates;
+  std::string config;
+  if (readBytes(findOnDriveC(driveC, "C:\\VANTOR\\VANTOR.CFG"), config) && config.size() == CONFIG_SIZE) {
+    const char* named = config.data() + offsetof(Configuration, chordLibraryPath);
+    candidates.emplace_back(named, strnlen(named, PATH_BUFFER));
+  }
+  candidates.emplace_back("C:\\VANTOR\\STANDARD.CRD");
+  for (const std::string& dosPath : candidates) {
+    std::string bytes, path = findOnDriveC(driveC, dosPath);
+    if (path.empty() || !readBytes(path, bytes)) continue;
+    const auto* image = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (!libraryFileAccepted(image, bytes.size())) continue;
+    // A file shorter than its count promises reads as empty chords from the cut on, as the program reads it.
+    bytes.resize(sizeof(ChordLibrary));
+    std::vector<std::string> symbols;
+    for (int i = 0; i < static_cast<uint8_t>(bytes[CRD_HEADER_SIZE - 1]); ++i) {
+      const char* symbol = bytes.data() + CRD_HEADER_SIZE + i * CHORD_RECORD_SIZE;
+      symbols.emplace_back(symbol, strnlen(symbol, CHORD_SYMBOL_SIZE - 1));
+    }
+    return symbols;
+  }
+  return {};
+}
+
+std::string journalSymbol(std::string_view symbol) {
+  std::string out;
+  for (char ch : symbol) {
+    auto c = static_cast<unsigned char>(ch);
+    out += c <= ' ' || c == ',' || c == '"' || c >= 0x7F ? '_' : ch;
+  }
+  return out.empty() ? "_" : out;
 }
 
 std::string dateText(int64_t day) {

@@ -29,7 +29,8 @@ struct JournalRecord {
   unsigned exercise = 0;
   bool chords = false;
   std::string device;
-  bool keyboard = false;
+  int deviceNumber = -1; // the program's number of the device word, -1 for a word it has no device for
+  std::string mode; // "keyboard", "mouse", or for chords chosen both ways "mixed"
   std::vector<JournalQuestion> questions;
 };
 
@@ -46,6 +47,19 @@ Journal readJournal(std::string_view text);
 // DIR/VANTOR/JOURNAL.TXT of drive C: mapped to DIR, its names matched as DOS matches them
 // (case-insensitively); empty when there is none.
 std::string findJournalFile(const std::string& driveC);
+
+// The host file of a full DOS path on drive C: ("C:\\VANTOR\\STANDARD.CRD"), its names matched
+// case-insensitively; empty when the path is on another drive, climbs out or names nothing.
+std::string findOnDriveC(const std::string& driveC, const std::string& dosPath);
+
+// The chord symbols, in library order, of the library the program trains with when it starts on
+// drive C:: the CRD file VANTOR.CFG names, or else C:\\VANTOR\\STANDARD.CRD; empty when neither
+// is a library the program takes.
+std::vector<std::string> trainingLibrarySymbols(const std::string& driveC);
+
+// A chord symbol as the journal writes it: a blank, tab, comma, quote or non-ASCII character
+// becomes "_", an empty symbol is "_".
+std::string journalSymbol(std::string_view symbol);
 
 // Days since 1970 of a calendar time.
 inline int64_t dayOf(int64_t time_s) { return time_s >= 0 ? time_s / 86400 : (time_s - 86399) / 86400; }

@@ -85,8 +85,9 @@ void chordName(uint8_t root, const Chord& chord, char* name) {
 }
 
 // The entry the user chose from the library's list, or -1 when no window could be shown or the
-// program is closing.
-int askChord(TrainingSettings& t, const ChordLibrary& library, uint8_t count, unsigned i, unsigned n) {
+// program is closing; `chosenBy` says whether a key or a click chose it.
+int askChord(TrainingSettings& t, const ChordLibrary& library, uint8_t count, unsigned i, unsigned n,
+             AnswerMode& chosenBy) {
   PopupWindow& window = t.answerWindow;
   openPopup(window, 245, 148, 395, 369);
   if (window.buffer.isNull()) return -1;
@@ -99,6 +100,7 @@ int askChord(TrainingSettings& t, const ChordLibrary& library, uint8_t count, un
     if (closeRequested()) break;
     if (takePressed() && listClicked(list) == LIST_CHOSEN) {
       chosen = list.selected;
+      chosenBy = ANSWER_MOUSE;
       break;
     }
     if (keyAvailable()) {
@@ -106,6 +108,7 @@ int askChord(TrainingSettings& t, const ChordLibrary& library, uint8_t count, un
       // Esc takes the entry selected at that moment.
       if (lastKeyChar == KEY_ESC || listKey(list) == LIST_CHOSEN) {
         chosen = list.selected;
+        chosenBy = ANSWER_KEYBOARD;
         break;
       }
     }
@@ -153,7 +156,8 @@ uint16_t playChordExercise(TrainingSettings& settings) {
   if (closeRequested()) return exerciseResult(t);
 
   for (unsigned i = 0; i < chords.count; ++i) {
-    int chosen = askChord(t, library, count, i, n);
+    AnswerMode chosenBy = ANSWER_KEYBOARD;
+    int chosen = askChord(t, library, count, i, n, chosenBy);
     if (closeRequested()) return exerciseResult(t);
     if (chosen >= 0) {
       const Chord& chord = library.chords[chords.slot[i]];
@@ -161,7 +165,7 @@ uint16_t playChordExercise(TrainingSettings& settings) {
       chordName(t.drawnNotes[i], chord, name);
       // Judged by slot: two slots with the same symbol are still different answers.
       bool right = chosen == chords.slot[i];
-      journalChord(t.drawnNotes[i], chord, library.chords[chosen], right);
+      journalChord(t.drawnNotes[i], chord, library.chords[chosen], chosenBy, right);
       if (right) ++t.rightCount;
       else ++t.wrongCount;
       char verdict[TEXT_BUFFER_SIZE];

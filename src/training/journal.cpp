@@ -32,6 +32,7 @@ struct JournalSession {
 // The answers of the exercise under way, each field a list of blank-separated items.
 struct JournalExercise {
   uint8_t questions;
+  uint8_t chordModes; // bit 1 << AnswerMode for each way a chord of the exercise was chosen
   char chordNotes[FIELD_BYTES];
   char asked[FIELD_BYTES];
   char answered[FIELD_BYTES];
@@ -67,6 +68,16 @@ void notesOfIntervals(const TrainingSettings& t, char* notes) {
     noteName(t.drawnNotes[i], name);
     appendItem(notes, FIELD_BYTES, name);
   }
+}
+
+// A chord exercise's mode is how its chords were chosen; the answer mode setting only rules the
+// intervals between their roots.
+const char* modeOfLine(const TrainingSettings& t) {
+  constexpr uint8_t BY_KEYBOARD = 1u << ANSWER_KEYBOARD, BY_MOUSE = 1u << ANSWER_MOUSE;
+  uint8_t modes = t.trainingKind == TRAINING_CHORDS ? exercise.chordModes : 0;
+  if (modes == (BY_KEYBOARD | BY_MOUSE)) return "mixed";
+  if (modes == 0) modes = t.answerMode == ANSWER_KEYBOARD ? BY_KEYBOARD : BY_MOUSE;
+  return modes == BY_KEYBOARD ? "keyboard" : "mouse";
 }
 
 } // namespace
@@ -111,7 +122,8 @@ void journalInterval(int semitones, bool given, int answer, bool right) {
   ++exercise.questions;
 }
 
-void journalChord(uint8_t root, const Chord& played, const Chord& chosen, bool right) {
+void journalChord(uint8_t root, const Chord& played, const Chord& chosen, AnswerMode chosenBy, bool right) {
+  exercise.chordModes |= static_cast<uint8_t>(1u << chosenBy);
   char notes[FIELD_BYTES] = "";
   uint8_t count = played.noteCount < CHORD_NOTE_SLOTS ? played.noteCount : CHORD_NOTE_SLOTS;
   for (uint8_t i = 0; i < count; ++i) {
@@ -144,7 +156,7 @@ const char* journalLine(const TrainingSettings& t) {
                 c.year % 10000, c.month, c.day, c.hour, c.minute, c.second, session.id, unsigned{session.seed},
                 session.exercises + 1u, chords ? "chords" : "intervals",
                 t.outputDevice < 6 ? JOURNAL_DEVICE_NAMES[t.outputDevice] : "other",
-                t.answerMode == ANSWER_KEYBOARD ? "keyboard" : "mouse", chords ? exercise.chordNotes : intervalNotes,
+                modeOfLine(t), chords ? exercise.chordNotes : intervalNotes,
                 exercise.asked, exercise.answered, exercise.verdicts, unsigned{t.rightCount}, unsigned{t.wrongCount});
   return line;
 }

@@ -22,8 +22,9 @@ void journalExerciseStarted();
 // An interval question judged: the semitones it was judged by, the answer (none for Esc in the
 // "Mouse" window) and the verdict.
 void journalInterval(int semitones, bool given, int answer, bool right);
-// A chord question judged: the chord played on `root`, the one chosen and the verdict.
-void journalChord(uint8_t root, const Chord& played, const Chord& chosen, bool right);
+// A chord question judged: the chord played on `root`, the one chosen, how it was chosen from the
+// list (a key or a click) and the verdict.
+void journalChord(uint8_t root, const Chord& played, const Chord& chosen, AnswerMode chosenBy, bool right);
 // The exercise is over: its line goes to the journal when the journal is on and anything was judged.
 void journalExerciseEnded(const TrainingSettings& settings);
 

@@ -5,12 +5,14 @@
 // back and --replay-seed plays a session's questions again. Without the word nothing is written.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 
 #include "e2e/midi_log_reader.h"
 #include "e2e/run_vantor.h"
 #include "e2e/training_screen.h"
+#include "shell/configuration.h"
 #include "training/journal.h"
 
 namespace {
@@ -120,17 +122,35 @@ TEST(JournalE2e, AnIntervalExerciseLeavesOneLineThatMatchesTheScreenAndTheMidiPo
   }
 }
 
-TEST(JournalE2e, AChordExerciseNamesItsChordsRootsAndTheIntervalsBetweenThem) {
-  for (bool keyboard : {true, false}) {
-    SCOPED_TRACE(keyboard ? "Keyboard" : "Mouse");
+// The first row of the chord window's list.
+const std::string CLICK_FIRST_CHORD = "click 300 173\n";
+
+TEST(JournalE2e, AChordExerciseNamesItsChordsRootsAndTheIntervalsBetweenThemAndHowTheChordsWereChosen) {
+  struct Case {
+    const char* what;
+    bool keyboard;      // the answer mode of the roots' intervals
+    const char* chosen; // per chord: 'k' chosen by Enter, 'c' by a click in the list
+    const char* mode;   // what the line's mode field says
+  };
+  const Case cases[] = {
+      {"keyboard mode, chords by Enter", true, "kkk", "keyboard"},
+      {"mouse mode, chords by Enter", false, "kkk", "keyboard"},
+      {"keyboard mode, chords clicked", true, "ccc", "mouse"},
+      {"mouse mode, a chord by Enter and two clicked", false, "kcc", "mixed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool keyboard = c.keyboard;
     JournalRun s;
     writeFile(s.drive.vantorDir() + "/STANDARD.CRD", crdFile({{"maj7", {0, 4, 7, 11}}}));
     // Chords answered from the one-entry list; the roots' intervals 2 and then nothing.
+    std::string chord[3];
+    for (int i = 0; i < 3; ++i) chord[i] = c.chosen[i] == 'c' ? CLICK_FIRST_CHORD : "key Enter\n";
     std::string interval1 = keyboard ? "type 2\nkey Enter\n" : clickInterval(2);
     std::string script = "wait 2s\n" + (keyboard ? KEYBOARD_MODE : std::string()) +
                          "key c\nwait 300ms\nkey n\ntype 3\nkey Enter\nwait 300ms\nkey Enter\nwait 500ms\n"
-                         "key Enter\nwait 5s\nkey Enter\nwait 500ms\nshot c0\nkey Enter\nwait 500ms\n" +
-                         interval1 + "wait 500ms\nshot i1\nkey Enter\nwait 500ms\nkey Esc\nwait 1s\nshot end\nquit\n";
+                         "key Enter\nwait 5s\n" + chord[0] + "wait 500ms\nshot c0\n" + chord[1] + "wait 500ms\n" +
+                         interval1 + "wait 500ms\nshot i1\n" + chord[2] + "wait 500ms\nkey Esc\nwait 1s\nshot end\nquit\n";
     s.run(script, {"--journal"});
     ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
     std::vector<int> roots = maj7Roots(readLine(s.shots["end"], SEQUENCE_LINE));
@@ -149,7 +169,7 @@ TEST(JournalE2e, AChordExerciseNamesItsChordsRootsAndTheIntervalsBetweenThem) {
     std::vector<std::string> f = splitOn(lines[1], "\t");
     ASSERT_EQ(f.size(), 14u) << lines[1];
     EXPECT_EQ(f[5], "chords");
-    EXPECT_EQ(f[7], keyboard ? "keyboard" : "mouse");
+    EXPECT_EQ(f[7], c.mode);
     EXPECT_EQ(f[8], joined(chords));
     int d1 = roots[1] - roots[0], d2 = roots[2] - roots[1];
     EXPECT_EQ(f[9], noteText(roots[0]) + ":maj7 " + noteText(roots[1]) + ":maj7 " + signedText(d1) + " " +
@@ -211,6 +231,28 @@ TEST(JournalE2e, StatsWithoutAJournalSaysSoAndWritesNoPage) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("no journal"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(drive.root + "/report.html"));
+}
+
+TEST(JournalE2e, StatsListsChordsInTheOrderOfTheLibraryTheProgramStartsWith) {
+  TempDrive drive;
+  std::filesystem::create_directories(drive.root + "/CHORDS");
+  writeFile(drive.root + "/CHORDS/MINE.CRD", crdFile({{"maj", {0, 4, 7}}, {"m 7", {0, 3, 7, 10}}, {"m7", {0, 3, 7, 10}}}));
+  Configuration config{};
+  std::strcpy(config.chordLibraryPath, "C:\\CHORDS\\MINE.CRD");
+  writeFile(drive.vantorDir() + "/VANTOR.CFG", std::string(reinterpret_cast<const char*>(&config), sizeof config));
+  std::string journal = std::string(JOURNAL_HEADER) + "\r\n";
+  for (const char* symbol : {"m7", "m_7", "maj"})
+    journal += std::string("2026-01-01\t12:00:00\t20260101-120000\t7\t1\tchords\tsb-midi\tkeyboard\tc5+e5+g5\tc5:") +
+               symbol + "\t" + symbol + "\tR\t1\t0\r\n";
+  writeFile(drive.vantorDir() + "/JOURNAL.TXT", journal);
+  RunResult r = runVantor({"--drive", drive.driveOption(), "--clock", "2026-01-02T10:00:00", "--stats"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  size_t listed = r.out.find("Chord, in library order");
+  ASSERT_NE(listed, std::string::npos) << r.out;
+  size_t maj = r.out.find("\n  maj ", listed), m_7 = r.out.find("\n  m 7 ", listed), m7 = r.out.find("\n  m7 ", listed);
+  EXPECT_LT(maj, m_7) << r.out;
+  EXPECT_LT(m_7, m7) << r.out;
+  EXPECT_NE(r.out.find("\n  SB MIDI Port "), std::string::npos) << r.out;
 }
 
 } // namespace

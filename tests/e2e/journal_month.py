@@ -19,10 +19,13 @@ shot = sys.argv[3] if len(sys.argv) > 3 else os.path.join(out, "journal_report.p
 here = os.path.dirname(os.path.abspath(__file__))
 symbols = [l.split()[0] for l in open(os.path.join(here, "../../assets/chords/standard.txt"))
            if l.strip() and not l.startswith("#") and not l.startswith("group")]
-LABELS = ["Unison", "Minor 2nd", "Major 2nd", "Minor 3rd", "Major 3rd", "Perfect 4th", "Tritone", "Perfect 5th",
-          "Minor 6th", "Major 6th", "Minor 7th", "Major 7th", "Octave", "Beyond an octave"]
+# The interval names of the program's answer windows, which the report shows.
+LABELS = ["Unison", "a Semitone/Minor 2nd", "a Major 2nd", "an Aug.2nd/Minor 3rd", "a Major 3rd", "a Perfect 4th",
+          "an Aug.4th/Dim.5th", "a Perfect 5th", "an Aug.5th/Minor 6th", "a Major 6th", "an Aug.6th/Minor 7th",
+          "a Major 7th", "One Octave", "Out Of Range"]
 NAMES = ["c", "c#", "d", "d#", "e", "f", "f#", "g", "g#", "a", "a#", "b"]
-DEVICES = [(4, "fm"), (1, "mpu401"), (0, "speaker")]
+# Device number, the journal's word, the output-device dialog's name.
+DEVICES = [(4, "fm", "SB/AdLib FM Synth"), (1, "mpu401", "MPU-401 MIDI Port"), (0, "speaker", "Internal speaker")]
 
 
 class Generator:
@@ -55,14 +58,14 @@ os.makedirs(os.path.join(drive, "VANTOR"))
 for f in os.listdir(os.path.join(build, "data")):
     shutil.copy(os.path.join(build, "data", f), os.path.join(drive, "VANTOR", f))
 
-expected = {"intervals": {}, "chords": {}, "all": [0, 0], "last7": [0, 0]}
+expected = {"intervals": {}, "chords": {}, "devices": {}, "all": [0, 0], "last7": [0, 0]}
 def count(table, key, right):
     t = table.setdefault(key, [0, 0]); t[0] += 1; t[1] += right
 
 for day in range(1, 31):
     luck = random.Random(day)
     skill = 0.3 + 0.6 * day / 30
-    device, device_name = DEVICES[day % 3]
+    device, device_word, device_name = DEVICES[day % 3]
     keyboard = day % 2 == 0
     low = [48, 60, 55][day % 3]
     seed = 1000 + 37 * day
@@ -79,6 +82,7 @@ for day in range(1, 31):
         for key in ("all",) + (("last7",) if day > 23 else ()):
             expected[key][0] += 1; expected[key][1] += right
         count(expected["intervals"], min(abs(d), 13), right)
+        count(expected["devices"], device_name, right)
     # Eight exercises of two intervals.
     script += "key i\nwait 300ms\nkey Enter\nwait 500ms\n"
     for _ in range(8):
@@ -106,6 +110,7 @@ for day in range(1, 31):
             for key in ("all",) + (("last7",) if day > 23 else ()):
                 expected[key][0] += 1; expected[key][1] += right
             count(expected["chords"], symbols[slots[i]], right)
+            count(expected["devices"], device_name, right)
             if i == 1:
                 d = fold(roots[1] - roots[0])
                 right = luck.random() < skill
@@ -134,7 +139,7 @@ if stats.returncode != 0:
 # The report against the answers given, and against the journal's lines counted here.
 problems = []
 def expect_row(name, tally):
-    m = re.search(r"^  %s +(\d+) +(\d+) " % re.escape(name), stats.stdout, re.M)
+    m = re.search(r"^  %s  +(\d+) +(\d+) " % re.escape(name), stats.stdout, re.M)
     got = (int(m.group(1)), int(m.group(2))) if m else None
     if got != tuple(tally):
         problems.append("%s: report %s, answers %s" % (name, got, tally))
@@ -142,6 +147,13 @@ for row, tally in expected["intervals"].items():
     expect_row("%s %s" % (row if row < 13 else ">12", LABELS[row]), tally)
 for symbol, tally in expected["chords"].items():
     expect_row(symbol, tally)
+for name, tally in expected["devices"].items():
+    expect_row(name, tally)
+# Chords in the order of the library trained with (STANDARD.CRD here), as the report lists them.
+listed = re.search(r"^  Chord, in library order .*?\n((?:  \S.*\n)+)", stats.stdout, re.M)
+order = [l.split()[0] for l in listed.group(1).splitlines()] if listed else []
+if order != [s for s in symbols if s in expected["chords"]]:
+    problems.append("chords listed as %s" % order)
 expect_row("All time", expected["all"])
 expect_row("Last 7 days", expected["last7"])
 lines = open(os.path.join(out, "JOURNAL.TXT")).read().splitlines()
@@ -150,6 +162,10 @@ if [len(verdicts), verdicts.count("R")] != expected["all"]:
     problems.append("journal verdicts %d/%d, answers %s" % (len(verdicts), verdicts.count("R"), expected["all"]))
 if len(lines) != 1 + 30 * 13:
     problems.append("journal has %d lines" % len(lines))
+# The chords were chosen by keys, whatever the interval answer mode of the day.
+modes = set(l.split("\t")[7] for l in lines[1:] if l.split("\t")[5] == "chords")
+if modes != {"keyboard"}:
+    problems.append("chord lines' modes %s" % sorted(modes))
 print("\n".join(problems) if problems else "The report's figures match the answers and the journal.")
 
 chromium = shutil.which("chromium")

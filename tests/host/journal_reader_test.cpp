@@ -1,27 +1,22 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The journal reader over good, damaged and foreign lines, and the report's figures over a small
-// journal whose answers are known.
+// The journal reader over good, damaged and foreign lines, and the files of drive C: it finds.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+
+#include "e2e/run_vantor.h"
+#include "host/journal_lines.h"
 #include "host/journal_reader.h"
-#include "host/stats_report.h"
+#include "shell/configuration.h"
 #include "training/journal.h"
 
 namespace {
 
-using host::Journal;
 using host::JournalRecord;
-
-// The fields of a good line, to be spoiled one at a time.
-std::string line(const std::string& notes = "c5 e5 g5", const std::string& asked = "+4 +3",
-                 const std::string& answered = "4 esc", const std::string& verdicts = "R W",
-                 const std::string& right = "1", const std::string& wrong = "1", const std::string& kind = "intervals",
-                 const std::string& date = "2026-11-03", const std::string& time = "19:00:07") {
-  return date + "\t" + time + "\t20261103-190002\t1037\t1\t" + kind + "\tmpu401\tmouse\t" + notes + "\t" + asked +
-         "\t" + answered + "\t" + verdicts + "\t" + right + "\t" + wrong;
-}
-
-const std::string CHORD_NOTES = "d5+f#5+a5 e5+g5+b5";
+using host_test::CHORD_NOTES;
+using host_test::line;
+using host_test::withMode;
 
 struct LineCase {
   const char* what;
@@ -34,6 +29,8 @@ TEST(JournalReader, TakesGoodLinesAndSkipsDamagedAndForeignOnes) {
       {"an interval exercise", line(), true},
       {"with its DOS line end", line() + "\r", true},
       {"a chord exercise with the roots' interval", line(CHORD_NOTES, "d5:maj e5:m +2", "maj maj 3", "R W W", "1", "2", "chords"), true},
+      {"a chord exercise whose chords were chosen by key and by click",
+       withMode(line(CHORD_NOTES, "d5:maj e5:m +2", "maj maj 3", "R W W", "1", "2", "chords"), "mixed"), true},
       {"a falling interval beyond an octave, typed", line("c6 b4 c5", "-13 +1", "13 -1", "R R", "2", "0"), true},
       {"the header", std::string(JOURNAL_HEADER), false},
       {"cut off in the middle", line().substr(0, 50), false},
@@ -41,6 +38,8 @@ TEST(JournalReader, TakesGoodLinesAndSkipsDamagedAndForeignOnes) {
       {"a comma-separated foreign line", "2026-11-03,19:00:07,x,1,1,intervals", false},
       {"a month 13", line("c5 e5 g5", "+4 +3", "4 esc", "R W", "1", "1", "intervals", "2026-13-03"), false},
       {"a bad time", line("c5 e5 g5", "+4 +3", "4 esc", "R W", "1", "1", "intervals", "2026-11-03", "25:00:00"), false},
+      {"an interval exercise answered both ways", withMode(line(), "mixed"), false},
+      {"an unknown answer mode", withMode(line(), "voice"), false},
       {"an unknown kind", line("c5 e5 g5", "+4 +3", "4 esc", "R W", "1", "1", "melodies"), false},
       {"a note that is no note", line("c5 h5 g5"), false},
       {"one note too few", line("c5 e5"), false},
@@ -66,7 +65,7 @@ TEST(JournalReader, ReadsTheFieldsAndTheRegisterOfEveryQuestion) {
   EXPECT_EQ(r.seed, 1037);
   EXPECT_EQ(r.session, "20261103-190002");
   EXPECT_EQ(r.device, "mpu401");
-  EXPECT_FALSE(r.keyboard);
+  EXPECT_EQ(r.mode, "mouse");
   EXPECT_EQ(host::dateText(host::dayOf(r.time_s)), "2026-11-03");
   EXPECT_EQ(r.time_s % 86400, 19 * 3600 + 7);
   ASSERT_EQ(r.questions.size(), 3u);
@@ -92,57 +91,65 @@ TEST(JournalReader, DatesComeBackAsTheyWereWritten) {
   }
 }
 
-TEST(StatsReport, CountsPerIntervalChordDayDeviceAndRegisterAndLooksBackFromToday) {
-  std::string text = std::string(JOURNAL_HEADER) + "\r\n";
-  text += line() + "\r\n";                                                  // 4 right, 3 no answer
-  text += "a note someone wrote\r\n";
-  text += line("c5 e5 g5", "+4 +3", "5 3", "W R", "1", "1", "intervals", "2026-10-01") + "\r\n"; // 4 as 5
-  text += line(CHORD_NOTES, "d5:maj e5:m +2", "maj maj 3", "R W W", "1", "2", "chords", "2026-11-20") + "\n";
-  text += line().substr(0, 30); // a last line cut short
-  Journal journal = host::readJournal(text);
-  EXPECT_EQ(journal.records.size(), 3u);
-  EXPECT_EQ(journal.skippedLines, 2u);
-
-  host::JournalStats s = host::computeStats(journal, 1795608000 /* 2026-11-25T12:00:00 */);
-  ASSERT_EQ(host::dateText(s.today), "2026-11-25");
-  EXPECT_EQ(s.intervals[4].asked, 2u);
-  EXPECT_EQ(s.intervals[4].right, 1u);
-  EXPECT_EQ(s.intervals[3].asked, 2u);
-  EXPECT_EQ(s.intervals[3].right, 1u);
-  EXPECT_EQ(s.intervals[2].asked, 1u);
-  EXPECT_EQ(s.intervalAnswers[3][host::INTERVAL_COLUMNS - 1], 1u) << "no answer";
-  EXPECT_EQ(s.intervalAnswers[4][5], 1u);
-  EXPECT_EQ(s.chords.at("maj").right, 1u);
-  EXPECT_EQ(s.chords.at("m").asked, 1u);
-  EXPECT_EQ(s.chordAnswers.at("m").at("maj"), 1u);
-  EXPECT_EQ(s.all.asked, 7u);
-  EXPECT_EQ(s.all.right, 3u);
-  EXPECT_EQ(s.last7.asked, 3u) << "the chords of 2026-11-20";
-  EXPECT_EQ(s.last30.asked, 5u) << "and the intervals of 2026-11-03";
-  EXPECT_EQ(s.perDay.size(), 3u);
-  EXPECT_EQ(s.perDevice.at("mpu401").asked, 7u);
-  EXPECT_EQ(s.perRegister.at(5).asked, 7u);
-
-  std::vector<host::Confusion> top = host::topConfusions(s);
-  ASSERT_EQ(top.size(), 4u);
-  for (const auto& c : top) EXPECT_EQ(c.count, 1u);
-  std::string summary = host::statsSummary(s, "JOURNAL.TXT");
-  EXPECT_NE(summary.find("3 exercises, 7 answers, 2 lines skipped, 2026-10-01 to 2026-11-20"), std::string::npos)
-      << summary;
-  EXPECT_NE(summary.find("Major 3rd          answered as Perfect 4th"), std::string::npos) << summary;
+TEST(JournalReader, FindsFilesOnDriveCAsDosNamesThem) {
+  e2e::TempDrive drive(false);
+  std::filesystem::create_directories(drive.root + "/Lib/Jazz");
+  e2e::writeFile(drive.root + "/Lib/Jazz/Mine.crd", "x");
+  e2e::writeFile(drive.vantorDir() + "/journal.txt", "x");
+  const struct {
+    const char* dosPath;
+    std::string found;
+  } cases[] = {
+      {"C:\\LIB\\JAZZ\\MINE.CRD", drive.root + "/Lib/Jazz/Mine.crd"},
+      {"c:\\lib\\jazz\\mine.crd", drive.root + "/Lib/Jazz/Mine.crd"},
+      {"C:\\VANTOR\\JOURNAL.TXT", drive.vantorDir() + "/journal.txt"},
+      {"C:\\LIB\\JAZZ\\OTHER.CRD", ""},
+      {"A:\\LIB\\JAZZ\\MINE.CRD", ""},
+      {"C:\\LIB\\..\\VANTOR\\JOURNAL.TXT", ""},
+      {"C:\\LIB\\\\JAZZ\\MINE.CRD", ""},
+      {"C:LIB\\JAZZ\\MINE.CRD", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(host::findOnDriveC(drive.root, c.dosPath), c.found) << c.dosPath;
+  EXPECT_EQ(host::findJournalFile(drive.root), drive.vantorDir() + "/journal.txt");
 }
 
-TEST(StatsReport, ThePageIsSelfContainedAndEscapesWhatTheJournalHolds) {
-  std::string text = line(CHORD_NOTES, "d5:<b>&x e5:m +2", "<b>&x maj 3", "R W W", "1", "2", "chords") + "\n";
-  host::JournalStats s = host::computeStats(host::readJournal(text), 0);
-  std::string page = host::statsPage(s, "C:\\VANTOR\\JOURNAL.TXT");
-  EXPECT_EQ(page.find("<script"), std::string::npos);
-  EXPECT_EQ(page.find("http"), std::string::npos) << "nothing to fetch";
-  EXPECT_EQ(page.find("<b>"), std::string::npos);
-  EXPECT_NE(page.find("&lt;b&gt;&amp;x"), std::string::npos);
-  for (const char* id : {"per-day", "interval-bars", "interval-confusion", "chord-bars", "chord-confusion",
-                         "device-bars", "register-bars"})
-    EXPECT_NE(page.find(std::string("id=\"") + id + "\""), std::string::npos) << id;
+TEST(JournalReader, TakesTheChordOrderFromTheLibraryTheProgramStartsWith) {
+  auto config = [](const char* libraryPath) {
+    Configuration c{};
+    std::strcpy(c.chordLibraryPath, libraryPath);
+    return std::string(reinterpret_cast<const char*>(&c), sizeof c);
+  };
+  const std::string mine = e2e::crdFile({{"m7", {0, 3, 7, 10}}, {"maj 7", {0, 4, 7, 11}}});
+  const std::string standard = e2e::crdFile({{"maj", {0, 4, 7}}, {"m", {0, 3, 7}}});
+  const struct {
+    const char* what;
+    std::string config, mine, standard;
+    std::vector<std::string> symbols;
+  } cases[] = {
+      {"the library VANTOR.CFG names", config("C:\\CHORDS\\MINE.CRD"), mine, standard, {"m7", "maj 7"}},
+      {"STANDARD.CRD when the named one is missing", config("C:\\CHORDS\\GONE.CRD"), mine, standard, {"maj", "m"}},
+      {"STANDARD.CRD when the named one is refused", config("C:\\CHORDS\\MINE.CRD"), "not a library", standard,
+       {"maj", "m"}},
+      {"STANDARD.CRD when the library is on another drive", config("A:\\MINE.CRD"), mine, standard, {"maj", "m"}},
+      {"STANDARD.CRD without a whole VANTOR.CFG", config("C:\\CHORDS\\MINE.CRD").substr(0, 50), mine, standard,
+       {"maj", "m"}},
+      {"nothing without a library", "", "", "", {}},
+  };
+  for (const auto& c : cases) {
+    e2e::TempDrive drive(false);
+    std::filesystem::create_directories(drive.root + "/CHORDS");
+    if (!c.config.empty()) e2e::writeFile(drive.vantorDir() + "/VANTOR.CFG", c.config);
+    if (!c.mine.empty()) e2e::writeFile(drive.root + "/CHORDS/MINE.CRD", c.mine);
+    if (!c.standard.empty()) e2e::writeFile(drive.vantorDir() + "/STANDARD.CRD", c.standard);
+    EXPECT_EQ(host::trainingLibrarySymbols(drive.root), c.symbols) << c.what;
+  }
+}
+
+TEST(JournalReader, WritesSymbolsAsTheJournalDoes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"m7", "m7"}, {"maj 7", "maj_7"}, {"a,b\"c", "a_b_c"}, {"\x82t", "_t"}, {"tab\tx", "tab_x"}, {"", "_"}};
+  for (const auto& [symbol, written] : cases) EXPECT_EQ(host::journalSymbol(symbol), written) << symbol;
 }
 
 } // namespace

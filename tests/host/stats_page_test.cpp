@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The report page as a browser shows it: rendered by headless Chromium (Debian's package) into a
-// screenshot whose bars, heat-map cells and day line are measured against the journal's figures.
+// screenshot whose bars, heat-map cells (right answers green, confusions red) and day line are
+// measured against the journal's figures.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -42,10 +44,22 @@ std::vector<int> barHeights(const e2e::Shot& shot, uint32_t colour) {
   return heights;
 }
 
-size_t pixelsOf(const e2e::Shot& shot, uint32_t colour) {
-  size_t n = 0;
-  for (uint32_t p : shot.rgb) n += p == colour;
-  return n;
+constexpr uint32_t RIGHT_DEEP = 0x16803A;
+
+bool greenish(uint32_t rgb) { return ((rgb >> 8) & 0xFF) > ((rgb >> 16) & 0xFF) + 40; }
+bool reddish(uint32_t rgb) { return ((rgb >> 16) & 0xFF) > ((rgb >> 8) & 0xFF) + 40; }
+
+// The first pixel, top row first, that starts a run of at least `length` pixels of `colour`.
+bool findRun(const e2e::Shot& shot, uint32_t colour, int length, int& x0, int& y0) {
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0, run = 0; x < shot.width; ++x) {
+      run = shot.at(x, y) == colour ? run + 1 : 0;
+      if (run == length) {
+        x0 = x - length + 1, y0 = y;
+        return true;
+      }
+    }
+  return false;
 }
 
 TEST(StatsPage, ChromiumShowsTheBarsHeatMapAndDayLineOfTheJournal) {
@@ -87,12 +101,21 @@ TEST(StatsPage, ChromiumShowsTheBarsHeatMapAndDayLineOfTheJournal) {
   EXPECT_NEAR(bars[1], 80, 1);
   EXPECT_NEAR(bars[2], 120, 1);
   EXPECT_NEAR(bars[3], 120, 1);
-  // Heat-map cells: unison always answered unison (deep red); the fifth half as itself, half as a
-  // sixth; 30 by 30 pixels less the count written in them.
-  EXPECT_GT(pixelsOf(shot, 0xC83728), 700u);
-  EXPECT_GT(pixelsOf(shot, 0xE39B94), 2 * 700u);
-  // The day line and its two points.
-  EXPECT_GT(pixelsOf(shot, 0xD9730D), 40u);
+  // Heat-map cells, 30 pixels a side: unison always answered unison, deep green; the fifth's row
+  // below it half green under 7, half red under 8 (taken for a minor sixth).
+  int x0 = -1, y0 = -1;
+  ASSERT_TRUE(findRun(shot, RIGHT_DEEP, 26, x0, y0)) << "the unison's cell";
+  uint32_t fifth = shot.at(x0 + 7 * 30 + 3, y0 + 30 + 3), sixth = shot.at(x0 + 8 * 30 + 3, y0 + 30 + 3);
+  EXPECT_EQ(fifth, 0x8BC09Du);
+  EXPECT_EQ(sixth, 0xE49494u);
+  EXPECT_TRUE(greenish(fifth) && !greenish(sixth) && reddish(sixth) && !reddish(fifth));
+  EXPECT_EQ(shot.at(x0 + 5 * 30 + 3, y0 + 30 + 3), 0xFFFFFFu) << "never answered as a fourth";
+  // The day line crosses the page: its two points lie a page's width apart.
+  int left = shot.width, right = -1;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x)
+      if (shot.at(x, y) == 0xD9730D) left = std::min(left, x), right = std::max(right, x);
+  EXPECT_GT(right - left, 1000);
 }
 
 } // namespace
