@@ -102,15 +102,15 @@ int runHost(int argc, char** argv) {
   if (!checkOptionPaths(options, error)) return fail(error);
   if (options.stats) return runStatsCommand(options, options.driveCGiven ? m.drives['C'] : defaultDriveC());
   if (!checkCardPorts(options, error)) return fail(error);
+  // A script that cannot run ends the run before anything on drive C: is changed.
+  Script script;
+  if (!options.scriptPath.empty() && !loadScript(options.scriptPath, script, error)) return fail(error);
   if (!options.driveCGiven) m.drives['C'] = defaultDriveC();
   if ((!options.driveCGiven || options.install) && !installDataFiles(m.drives['C'], options.install, error))
     return fail(error);
   reportDataFiles(m.drives['C']);
 
   if (!options.replaySeed.empty() && !addReplaySeed(options, m.drives['C'], error)) return fail(error);
-
-  Script script;
-  if (!options.scriptPath.empty() && !loadScript(options.scriptPath, script, error)) return fail(error);
 
   pc::buildMachine(m);
   plugMidiSink(m.midiSink);
