@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "pc/bios_keyboard.h"
@@ -289,6 +290,8 @@ LineResult readLine(LineReader& r, std::string& line) {
 std::string whyNoScript(const struct stat& st) {
   if (S_ISDIR(st.st_mode)) return "it is a directory";
   if (S_ISFIFO(st.st_mode)) return "it is a pipe, not a file";
+  // The null device is the usual empty input, and reads as one.
+  if (S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3)) return "";
   if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "it is a device, not a file";
   if (!S_ISREG(st.st_mode)) return "it is not a regular file";
   if (static_cast<uint64_t>(st.st_size) > MAX_SCRIPT_BYTES) return "it is larger than 4 MiB";

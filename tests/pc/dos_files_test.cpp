@@ -145,7 +145,7 @@ TEST_F(DosFilesTest, ASaveThatCannotHappenKeepsTheOldFileAndSaysSoOnStderr) {
   chmod((driveC / "RO").c_str(), 0555);
   ::testing::internal::CaptureStderr();
   EXPECT_LT(createHandle("C:\\RO\\VANTOR.CFG"), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "vantor: C:\\RO\\VANTOR.CFG not saved: access denied\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "vantor: C:\\RO\\VANTOR.CFG not saved: the directory is read-only\n");
   EXPECT_EQ(driveC.read("RO/VANTOR.CFG"), "old settings");
 
   struct rlimit saved;
@@ -164,7 +164,7 @@ TEST_F(DosFilesTest, ASaveThatCannotHappenKeepsTheOldFileAndSaysSoOnStderr) {
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(stored, 4);
   EXPECT_TRUE(refused);
-  EXPECT_EQ(said, "vantor: C:\\FULL\\SONG.CRD not saved: File too large\n");
+  EXPECT_EQ(said, "vantor: C:\\FULL\\SONG.CRD not saved: file too large\n");
   EXPECT_EQ(driveC.read("FULL/SONG.CRD"), "old song");
   EXPECT_EQ(driveC.names("FULL"), std::vector<std::string>{"SONG.CRD"}) << "no temporary file left";
 }
