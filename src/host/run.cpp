@@ -154,6 +154,8 @@ int runHost(int argc, char** argv) {
   }
   std::fflush(stdout);
   pc::shutdownMachine();
+  // An output the user asked for that could not be written is a failed run, however it ended.
+  if (recordingFailed() || midiLogFailed()) code = EXIT_USAGE;
   unplugMidiSinks();
   closeAudio();
   closeFrontend();
