@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "e2e/run_vantor.h"
+#include "e2e/screen_text.h"
 #include "host/options.h"
 #include "scratch_mount.h"
 
@@ -240,6 +241,57 @@ TEST(HostileFiles, EachEndsWithItsLineItsExitStatusAndEveryOtherFileAsItWas) {
       for (const std::string& name : c.changes)
         if (name.ends_with(".bad")) EXPECT_TRUE(fs::exists(fs::symlink_status(s.drive.root + "/" + name))) << name;
     }
+  }
+}
+
+// A library saved where the host refuses it: stderr has the host's reason, the screen the
+// program's own message, as it always had.
+TEST(HostileFiles, ARefusedSaveAsKeepsTheProgramsMessageOnScreenAndSaysWhyOnStderr) {
+  struct Case {
+    const char* what;
+    const char* name; // typed into the Save As dialog
+    bool readOnlyLibrary, readOnlyMount;
+    const char* onScreen;
+    const char* onStderr;
+  };
+  const Case cases[] = {
+      {"a name with blanks", "v qr 17", false, false, "Path not found", "c:\\vantor\\v qr 17.crd not saved: not a valid DOS name"},
+      {"over a library marked read-only", "mine", true, false, "Permission denied",
+       "c:\\vantor\\mine.crd not saved: the file is read-only"},
+      {"over a library on a read-only drive", "mine", false, true, "Permission denied",
+       "c:\\vantor\\mine.crd not saved: read-only file system"},
+  };
+  for (const Case& c : cases) {
+    e2e::TempDrive drive, outside(false);
+    const std::string mine = drive.vantorDir() + "/MINE.CRD";
+    e2e::writeFile(mine, e2e::readFile(drive.vantorDir() + "/STANDARD.CRD"));
+    if (c.readOnlyLibrary) chmod(mine.c_str(), 0444);
+    std::vector<std::string> extra = {"--opl", "none", "--gus", "none", "--sb", "none", "--mpu", "none"};
+    testing_mount::ScratchMount view;
+    std::string driveOption = drive.driveOption();
+    if (c.readOnlyMount) {
+      fs::create_directories(outside.root + "/view");
+      view.readOnlyView(drive.root, outside.root + "/view");
+      if (!view.mounted) {
+        std::printf("[  SKIPPED ] %s: %s\n", c.what, view.why.c_str());
+        continue;
+      }
+      driveOption = "C=" + outside.root + "/view";
+    }
+    e2e::writeFile(outside.root + "/script.txt",
+                   "wait 2s\nmove 600 470\nwait 100ms\nkey e\nwait 500ms\nkey s\nwait 500ms\nclick 300 232\ntype " +
+                       std::string(c.name) + "\nkey Enter\nkey Enter\nwait 500ms\nmove 600 470\nwait 100ms\nshot " +
+                       outside.root + "/message.png\nkey Enter\nwait 300ms\nquit\n");
+    const std::string before = e2e::readFile(mine);
+    std::vector<std::string> words = {"--headless", "--virtual-time", "--drive", driveOption, "--timeout", "600",
+                                      "--script", outside.root + "/script.txt"};
+    words.insert(words.end(), extra.begin(), extra.end());
+    e2e::RunResult r = e2e::runVantor(words);
+    EXPECT_EQ(r.exitCode, 0) << c.what << "\n" << r.err;
+    EXPECT_NE(r.err.find(std::string("vantor: ") + c.onStderr + "\n"), std::string::npos) << c.what << "\n" << r.err;
+    e2e::Shot shot = e2e::readShot(outside.root + "/message.png");
+    EXPECT_EQ(e2e::readLine(shot, 216, 0x000000, 212, 428), c.onScreen) << c.what;
+    EXPECT_EQ(e2e::readFile(mine), before) << c.what;
   }
 }
 
