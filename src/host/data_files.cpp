@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
-#include <tuple>
 #include <unistd.h>
 
 #include "chords/chord_library.h"
@@ -88,11 +87,11 @@ int openRegular(const fs::path& path, struct stat& st) {
   return fd;
 }
 
-// Up to `length` bytes from the start of the file; false on a read error.
-bool readStart(int fd, uint8_t* to, size_t length, size_t& got) {
+// Up to `length` bytes of the file from `offset`; false on a read error.
+bool readAt(int fd, uint8_t* to, size_t length, uint64_t offset, size_t& got) {
   got = 0;
   while (got < length) {
-    ssize_t n = pread(fd, to + got, length - got, static_cast<off_t>(got));
+    ssize_t n = pread(fd, to + got, length - got, static_cast<off_t>(offset + got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) break;
@@ -106,15 +105,9 @@ bool sameBytes(int a, int b, uint64_t length) {
   std::vector<uint8_t> x(65536), y(65536);
   for (uint64_t at = 0; at < length;) {
     size_t want = static_cast<size_t>(std::min<uint64_t>(x.size(), length - at)), gotX = 0, gotY = 0;
-    for (auto [fd, buffer, got] : {std::tuple{a, x.data(), &gotX}, std::tuple{b, y.data(), &gotY}}) {
-      while (*got < want) {
-        ssize_t n = pread(fd, buffer + *got, want - *got, static_cast<off_t>(at + *got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        *got += static_cast<size_t>(n);
-      }
-    }
-    if (std::memcmp(x.data(), y.data(), want) != 0) return false;
+    if (!readAt(a, x.data(), want, at, gotX) || !readAt(b, y.data(), want, at, gotY) || gotX != want || gotY != want ||
+        std::memcmp(x.data(), y.data(), want) != 0)
+      return false;
     at += want;
   }
   return true;
@@ -123,7 +116,7 @@ bool sameBytes(int a, int b, uint64_t length) {
 // The bytes of a CRD past its library are never read; a file far larger is no library.
 constexpr uint64_t CRD_LIMIT_BYTES = 65535;
 
-// Whether the program can use the data file `name` of drive C:. Each kind is checked on its size
+// Whether the program can use the data file at `path` (`built` its built copy). Each kind is checked on its size
 // first and then on the fewest bytes that tell: the font, cursors and icon and the samples are the
 // built files' very bytes (the program's parameters belong to those samples); an SBI instrument
 // has its signature; a chord library its header as the program's reader wants it. A kind without
@@ -145,12 +138,12 @@ bool programCanUse(const fs::path& path, const fs::path& built) {
   } else if (ext == ".SBI") {
     uint8_t signature[4];
     size_t got = 0;
-    ok = size == SBI_SIZE && readStart(fd, signature, sizeof signature, got) && got == sizeof signature &&
+    ok = size == SBI_SIZE && readAt(fd, signature, sizeof signature, 0, got) && got == sizeof signature &&
          std::memcmp(signature, "SBI\x1a", 4) == 0;
   } else if (ext == ".CRD") {
     uint8_t header[CRD_HEADER_SIZE];
     size_t got = 0;
-    ok = size <= CRD_LIMIT_BYTES && readStart(fd, header, sizeof header, got) && libraryFileAccepted(header, got);
+    ok = size <= CRD_LIMIT_BYTES && readAt(fd, header, sizeof header, 0, got) && libraryFileAccepted(header, got);
   }
   close(fd);
   return ok;
