@@ -19,7 +19,9 @@ namespace host {
 namespace {
 
 bool parseHexPort(const std::string& text, uint16_t& port) {
-  if (text.empty() || text.size() > 4) return false;
+  // Hex digits only: strtoul would take a sign, blanks or a 0x.
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    return false;
   char* end = nullptr;
   unsigned long v = std::strtoul(text.c_str(), &end, 16);
   if (*end != 0 || v == 0 || v > 0xFFFF) return false;

@@ -312,6 +312,8 @@ TEST(HostileFiles, OptionNumbersAndDatesAreCheckedForRangeAndOverflow) {
       {{"--memory", "640"}, true},                 {{"--memory", " 640"}, false},
       {{"--memory", "+640"}, false},               {{"--scale", "99999999999999999999"}, false},
       {{"--audio-rate", "48000"}, true},           {{"--audio-rate", "4294967296048000"}, false},
+      {{"--gus", "240"}, true},                    {{"--gus", "0x24"}, false},
+      {{"--sb", " 220"}, false},                   {{"--mpu", "+330"}, false},
   };
   for (const Case& c : cases) {
     std::vector<std::string> words = {"vantor"};
