@@ -111,6 +111,11 @@ save_as mine
 row "Save As over a library marked read-only" --drive "C=$work/c" --script "$work/saveas.txt"
 
 fresh_drive
+mkdir "$work/c/VANTOR/JOURNAL.TXT"
+printf 'wait 2s\nkey i\nwait 300ms\nkey Enter\nwait 500ms\nkey Enter\nwait 3s\nkey Esc\nwait 1s\nquit\n' >"$work/exercise.txt"
+row "--journal with JOURNAL.TXT a directory" --drive "C=$work/c" --script "$work/exercise.txt" --journal --gus none --midi none
+
+fresh_drive
 printf '%0103d' 0 >"$work/c/VANTOR/VANTOR.CFG"
 chmod 0444 "$work/c/VANTOR/VANTOR.CFG"
 row "VANTOR.CFG marked read-only" --drive "C=$work/c" --script "$work/quit.txt"

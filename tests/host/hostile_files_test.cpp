@@ -87,6 +87,9 @@ std::string expand(std::string text, const Attempt& s) {
 }
 
 const std::string QUIT = "wait 2s\nquit\n";
+// One interval exercise, answered with Enter, then the main screen.
+const std::string ONE_INTERVAL_ANSWERED =
+    "wait 2s\nkey i\nwait 300ms\nkey Enter\nwait 500ms\nkey Enter\nwait 3s\nkey Esc\nwait 1s\nquit\n";
 
 TEST(HostileFiles, EachEndsWithItsLineItsExitStatusAndEveryOtherFileAsItWas) {
   const Case cases[] = {
@@ -204,6 +207,15 @@ TEST(HostileFiles, EachEndsWithItsLineItsExitStatusAndEveryOtherFileAsItWas) {
        {"vantor: --install replaced VANTOR.CFG in {C}/VANTOR, which the program could not use; each is kept as "
         "NAME.bad"},
        {"VANTOR/VANTOR.CFG", "VANTOR/VANTOR.CFG.bad"}},
+      {"JOURNAL.TXT a directory",
+       [](Attempt& s) {
+         fs::create_directories(s.vantor() + "/JOURNAL.TXT");
+         s.words.insert(s.words.end(), {"--journal", "--gus", "none", "--midi", "none"});
+         s.script(ONE_INTERVAL_ANSWERED);
+       },
+       0,
+       {"vantor: c:\\vantor\\journal.txt not saved: is a directory"},
+       {"VANTOR/VANTOR.CFG"}},
       {"VANTOR.CFG a link to /dev/zero",
        [](Attempt& s) {
          ASSERT_EQ(symlink("/dev/zero", (s.vantor() + "/VANTOR.CFG").c_str()), 0);
