@@ -250,8 +250,14 @@ TEST(HostileFiles, EachEndsWithItsLineItsExitStatusAndEveryOtherFileAsItWas) {
     if (c.changes.count("VANTOR/VANTOR.CFG.bad") || c.changes.count("VANTOR/PIANO.SND.bad")) {
       // What --install set aside is still there, and what it put in place is the program's.
       EXPECT_EQ(fs::file_size(s.vantor() + "/VANTOR.CFG"), 103u) << c.what;
-      for (const std::string& name : c.changes)
-        if (name.ends_with(".bad")) EXPECT_TRUE(fs::exists(fs::symlink_status(s.drive.root + "/" + name))) << name;
+      for (const std::string& name : c.changes) {
+        const std::string built = e2e::dataDirectory() + "/" + fs::path(name).filename().string();
+        if (name.ends_with(".bad")) {
+          EXPECT_TRUE(fs::exists(fs::symlink_status(s.drive.root + "/" + name))) << name;
+        } else if (fs::exists(built)) {
+          EXPECT_EQ(e2e::readFile(s.drive.root + "/" + name), e2e::readFile(built)) << name;
+        }
+      }
     }
   }
 }
