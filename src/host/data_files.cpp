@@ -3,13 +3,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
+#include "chords/chord_library.h"
 #include "chords/crd_file.h"
 #include "pc/gus_voice.h"
 #include "pc/memory.h"
@@ -22,6 +26,8 @@ namespace fs = std::filesystem;
 namespace host {
 
 namespace {
+
+constexpr const char* SETTINGS_NAME = "VANTOR.CFG";
 
 std::string executableDirectory() {
   std::error_code ec;
@@ -69,19 +75,127 @@ uint32_t sndRoomBytes(const std::string& name) {
   return std::min(cardRoom, dosBlockBytes);
 }
 
-// The rules the program's readers apply; a kind of file without a reader here is taken as usable.
-bool programCanUse(const fs::path& path) {
+// A file of the drive, opened without following it into a pipe that would block: -1 when it is
+// no regular file or cannot be opened.
+int openRegular(const fs::path& path, struct stat& st) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Up to `length` bytes of the file from `offset`; false on a read error.
+bool readAt(int fd, uint8_t* to, size_t length, uint64_t offset, size_t& got) {
+  got = 0;
+  while (got < length) {
+    ssize_t n = pread(fd, to + got, length - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Whether two open files of `length` bytes hold the same bytes, read a block at a time.
+bool sameBytes(int a, int b, uint64_t length) {
+  std::vector<uint8_t> x(65536), y(65536);
+  for (uint64_t at = 0; at < length;) {
+    size_t want = static_cast<size_t>(std::min<uint64_t>(x.size(), length - at)), gotX = 0, gotY = 0;
+    if (!readAt(a, x.data(), want, at, gotX) || !readAt(b, y.data(), want, at, gotY) || gotX != want || gotY != want ||
+        std::memcmp(x.data(), y.data(), want) != 0)
+      return false;
+    at += want;
+  }
+  return true;
+}
+
+// The bytes of a CRD past its library are never read; a file far larger is no library.
+constexpr uint64_t CRD_LIMIT_BYTES = 65535;
+
+// Whether the program can use the data file at `path` (`built` its built copy). Each kind is checked on its size
+// first and then on the fewest bytes that tell: the font, cursors and icon and the samples are the
+// built files' very bytes (the program's parameters belong to those samples); an SBI instrument
+// has its signature; a chord library its header as the program's reader wants it. A kind without
+// a check here is taken as usable.
+bool programCanUse(const fs::path& path, const fs::path& built) {
+  struct stat st;
+  int fd = openRegular(path, st);
+  if (fd < 0) return false;
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  const std::string ext = upper(path.extension().string());
+  bool ok = true;
+  if (ext == ".DAT" || ext == ".SND") {
+    struct stat builtStat;
+    int builtFd = openRegular(built, builtStat);
+    ok = builtFd >= 0 && static_cast<uint64_t>(builtStat.st_size) == size && size > 0 &&
+         (ext == ".DAT" ? size == DATA_BLOCK_SIZE : size <= sndRoomBytes(upper(path.filename().string()))) &&
+         sameBytes(fd, builtFd, size);
+    if (builtFd >= 0) close(builtFd);
+  } else if (ext == ".SBI") {
+    uint8_t signature[4];
+    size_t got = 0;
+    ok = size == SBI_SIZE && readAt(fd, signature, sizeof signature, 0, got) && got == sizeof signature &&
+         std::memcmp(signature, "SBI\x1a", 4) == 0;
+  } else if (ext == ".CRD") {
+    uint8_t header[CRD_HEADER_SIZE];
+    size_t got = 0;
+    ok = size <= CRD_LIMIT_BYTES && readAt(fd, header, sizeof header, 0, got) && libraryFileAccepted(header, got);
+  }
+  close(fd);
+  return ok;
+}
+
+// The settings are saved over VANTOR.CFG at every end; DOS writes only over a plain file.
+bool settingsCannotBeSaved(const fs::path& vantorDir) {
+  fs::path cfg = findFile(vantorDir, SETTINGS_NAME);
+  struct stat st;
+  return !cfg.empty() && (lstat(cfg.c_str(), &st) != 0 || !S_ISREG(st.st_mode));
+}
+
+// Moves a file the program cannot use out of DOS's sight (no 8.3 name) to NAME.bad, over an
+// older NAME.bad file. False with the reason.
+bool setAside(const fs::path& file, std::string& error) {
+  fs::path bad = file;
+  bad += ".bad";
+  struct stat st;
+  if (lstat(bad.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    error = "cannot keep " + file.string() + " as " + bad.string() + ": " + bad.string() + " is a directory";
+    return false;
+  }
+  if (std::rename(file.c_str(), bad.c_str()) != 0) {
+    error = "cannot keep " + file.string() + " as " + bad.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// Copies `from` to `to` through a temporary name, on the disk before it takes the name, so an
+// interrupted copy or a power loss never leaves half a file.
+bool copyInto(const fs::path& from, const fs::path& to, std::string& error) {
+  fs::path partial = to;
+  partial += ".part";
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.eof() && in.fail()) return false;
-  std::string ext = upper(path.extension().string());
-  if (ext == ".DAT") return bytes.size() == DATA_BLOCK_SIZE;
-  if (ext == ".SBI") return bytes.size() == SBI_SIZE;
-  // Raw samples with no header: start-up skips an empty one and one longer than its room.
-  if (ext == ".SND") return !bytes.empty() && bytes.size() <= sndRoomBytes(upper(path.filename().string()));
-  if (ext == ".CRD") return libraryFileAccepted(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  fs::copy_file(from, partial, fs::copy_options::overwrite_existing, ec);
+  if (!ec) {
+    int fd = open(partial.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || fsync(fd) != 0) ec.assign(errno, std::generic_category());
+    if (fd >= 0) close(fd);
+  }
+  if (!ec) fs::rename(partial, to, ec);
+  if (ec) {
+    error = "cannot copy " + from.string() + " to " + to.string() + ": " + ec.message();
+    fs::remove(partial, ec);
+    return false;
+  }
+  int dirFd = open(to.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    fsync(dirFd);
+    close(dirFd);
+  }
   return true;
 }
 
@@ -111,15 +225,18 @@ std::string defaultDriveC() {
 DataFileCheck checkDataFiles(const std::string& driveC) {
   DataFileCheck check;
   fs::path target = fs::path(driveC) / "VANTOR";
-  for (const std::string& name : builtNames(findDataDirectory())) {
+  fs::path source = findDataDirectory();
+  for (const std::string& name : builtNames(source)) {
     fs::path there = findFile(target, name);
     if (there.empty()) check.missing.push_back(name);
-    else if (!programCanUse(there)) check.damaged.push_back(name);
+    else if (!programCanUse(there, source / name)) check.damaged.push_back(name);
   }
+  check.settingsUnusable = settingsCannotBeSaved(target);
   return check;
 }
 
-bool installDataFiles(const std::string& driveC, bool repair, std::string& error) {
+bool installDataFiles(const std::string& driveC, bool repair, std::vector<std::string>& setAsideNames,
+                      std::string& error) {
   std::error_code ec;
   fs::path target = fs::path(driveC) / "VANTOR";
   fs::create_directories(target, ec);
@@ -130,18 +247,18 @@ bool installDataFiles(const std::string& driveC, bool repair, std::string& error
   fs::path source = findDataDirectory();
   for (const std::string& name : builtNames(source)) {
     fs::path there = findFile(target, name);
-    if (!there.empty() && (!repair || programCanUse(there))) continue;
-    fs::path to = there.empty() ? target / name : there;
-    // Through a temporary name, so an interrupted copy never leaves half a file.
-    fs::path partial = to;
-    partial += ".part";
-    fs::copy_file(source / name, partial, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(partial, to, ec);
-    if (ec) {
-      error = "cannot copy " + (source / name).string() + " to " + to.string() + ": " + ec.message();
-      fs::remove(partial, ec);
-      return false;
+    if (!there.empty() && (!repair || programCanUse(there, source / name))) continue;
+    if (!there.empty()) {
+      if (!setAside(there, error)) return false;
+      setAsideNames.push_back(there.filename().string());
     }
+    if (!copyInto(source / name, there.empty() ? target / name : there, error)) return false;
+  }
+  // The program writes new settings at its end in place of ones it could not save over.
+  if (repair && settingsCannotBeSaved(target)) {
+    fs::path cfg = findFile(target, SETTINGS_NAME);
+    if (!setAside(cfg, error)) return false;
+    setAsideNames.push_back(cfg.filename().string());
   }
   return true;
 }

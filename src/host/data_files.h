@@ -15,17 +15,22 @@ std::string findDataDirectory();
 std::string defaultDriveC();
 
 // What DIR/VANTOR holds of the built data files: the names that are missing, and the names of
-// the files there that the program's own readers would refuse.
+// the files there that the program cannot use (not a regular file, larger than their kind
+// allows, or other bytes than the built ones or than their kind has). Each file is checked on its
+// size first and then on the fewest bytes that tell, so a huge or special file costs nothing.
 struct DataFileCheck {
   std::vector<std::string> missing;
   std::vector<std::string> damaged;
+  bool settingsUnusable = false; // a VANTOR.CFG that is no plain file, which no save can replace
 };
 DataFileCheck checkDataFiles(const std::string& driveC);
 
 // Copies every data file missing from DIR/VANTOR (created if need be) and, with `repair`, puts
-// the built file in place of a damaged one; a file the program can use is never touched. False
-// with a message.
-bool installDataFiles(const std::string& driveC, bool repair, std::string& error);
+// the built file in place of a damaged one and sets aside a VANTOR.CFG that is no plain file; a
+// file the program can use is never touched. What it replaces is kept as NAME.bad, and its names
+// are added to `setAside`. False with a message.
+bool installDataFiles(const std::string& driveC, bool repair, std::vector<std::string>& setAside,
+                      std::string& error);
 
 // The names, comma separated: "VANTOR.DAT, STANDARD.CRD".
 std::string joinNames(const std::vector<std::string>& names);

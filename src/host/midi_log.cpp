@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/options.h"
+#include "pc/clock.h"
 #include "pc/machine.h"
 #include "pc/midi_cable.h"
 
@@ -17,16 +19,23 @@ namespace {
 
 struct MidiLog {
   std::FILE* file = nullptr;
+  std::string path;
   pc::TimeNs lastFlush_ns = 0;
   bool failed = false;
+  bool closing = false; // the machine is shutting down: the run has ended already
 };
 
 MidiLog g_log;
 
+void endRun(void*) { pc::endProgram(EXIT_USAGE); }
+
+// A log that cannot go on ends the run at the next safe point, never inside the port that
+// called here.
 void reportFailure() {
   if (g_log.failed) return;
   g_log.failed = true;
-  std::fprintf(stderr, "vantor: the MIDI log could not be written: %s\n", std::strerror(errno));
+  std::fprintf(stderr, "vantor: --midi-log %s: cannot write the log: %s\n", g_log.path.c_str(), std::strerror(errno));
+  if (!g_log.closing) pc::scheduleEvent(pc::lastKnownTime(), endRun, nullptr);
 }
 
 void logByte(void*, pc::MidiPort port, uint8_t byte, pc::TimeNs time_ns) {
@@ -43,6 +52,7 @@ void logByte(void*, pc::MidiPort port, uint8_t byte, pc::TimeNs time_ns) {
 
 void closeMidiLog() {
   if (!g_log.file) return;
+  g_log.closing = true;
   pc::midiCableRemoveSink(logByte, nullptr);
   if (std::fclose(g_log.file) != 0) reportFailure();
   g_log.file = nullptr;
@@ -53,6 +63,7 @@ void closeMidiLog() {
 bool startMidiLog(const std::string& path, std::string& error) {
   closeMidiLog();
   g_log = MidiLog{};
+  g_log.path = path;
   g_log.file = std::fopen(path.c_str(), "w");
   if (!g_log.file) {
     error = "cannot create " + path + ": " + std::strerror(errno);
@@ -62,5 +73,7 @@ bool startMidiLog(const std::string& path, std::string& error) {
   pc::addShutdownHook(closeMidiLog);
   return true;
 }
+
+bool midiLogFailed() { return g_log.failed; }
 
 } // namespace host

@@ -12,4 +12,8 @@ namespace host {
 // pc::buildMachine.
 bool startMidiLog(const std::string& path, std::string& error);
 
+// True once a write, flush or close of the log has failed: said on stderr with the host's reason,
+// and a run that is still going ends with EXIT_USAGE at its next safe point.
+bool midiLogFailed();
+
 } // namespace host

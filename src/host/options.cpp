@@ -19,7 +19,9 @@ namespace host {
 namespace {
 
 bool parseHexPort(const std::string& text, uint16_t& port) {
-  if (text.empty() || text.size() > 4) return false;
+  // Hex digits only: strtoul would take a sign, blanks or a 0x.
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    return false;
   char* end = nullptr;
   unsigned long v = std::strtoul(text.c_str(), &end, 16);
   if (*end != 0 || v == 0 || v > 0xFFFF) return false;
@@ -28,23 +30,35 @@ bool parseHexPort(const std::string& text, uint16_t& port) {
 }
 
 bool parseUnsigned(const std::string& text, unsigned long min, unsigned long max, unsigned long& out) {
-  if (text.empty()) return false;
+  // Digits only: strtoul would take a sign or leading blanks, and saturates on overflow.
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
   char* end = nullptr;
   unsigned long v = std::strtoul(text.c_str(), &end, 10);
-  if (*end != 0 || v < min || v > max || text[0] == '-') return false;
+  if (errno == ERANGE || *end != 0 || v < min || v > max) return false;
   out = v;
   return true;
 }
 
+bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int daysInMonth(int year, int month) {
+  static const int DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && isLeapYear(year) ? 29 : DAYS[month - 1];
+}
+
 bool parseClock(const std::string& text, int64_t& seconds) {
+  // Exactly YYYY-MM-DDTHH:MM:SS: sscanf alone would take signs and blanks inside the fields.
+  static const char PATTERN[] = "dddd-dd-ddTdd:dd:dd";
+  if (text.size() != sizeof PATTERN - 1) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (PATTERN[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != PATTERN[i]) return false;
   std::tm tm{};
-  int consumed = 0;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
-                  &tm.tm_hour, &tm.tm_min, &tm.tm_sec, &consumed) != 6 ||
-      consumed != static_cast<int>(text.size()))
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
+                  &tm.tm_min, &tm.tm_sec) != 6)
     return false;
-  if (tm.tm_mon < 1 || tm.tm_mon > 12 || tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 ||
-      tm.tm_min > 59 || tm.tm_sec > 59 || tm.tm_year < 1980 || tm.tm_year > 2099)
+  if (tm.tm_year < 1980 || tm.tm_year > 2099 || tm.tm_mon < 1 || tm.tm_mon > 12 || tm.tm_mday < 1 ||
+      tm.tm_mday > daysInMonth(tm.tm_year, tm.tm_mon) || tm.tm_hour > 23 || tm.tm_min > 59 || tm.tm_sec > 59)
     return false;
   tm.tm_year -= 1900;
   tm.tm_mon -= 1;

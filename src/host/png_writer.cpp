@@ -3,6 +3,10 @@
 
 #include <png.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -21,6 +25,16 @@ void onPngError(png_structp png, png_const_charp message) {
 
 void onPngWarning(png_structp, png_const_charp) {}
 
+// libpng's own writer says only "Write Error"; this one gives the host's reason.
+void writeData(png_structp png, png_bytep data, size_t length) {
+  auto* file = static_cast<std::FILE*>(png_get_io_ptr(png));
+  if (std::fwrite(data, 1, length, file) != length) png_error(png, std::strerror(errno));
+}
+
+void flushData(png_structp png) {
+  if (std::fflush(static_cast<std::FILE*>(png_get_io_ptr(png))) != 0) png_error(png, std::strerror(errno));
+}
+
 // Everything libpng may jump out of lives here, so no destructor is skipped by its longjmp.
 bool encode(std::FILE* file, const uint32_t* argb, int width, int height, std::vector<png_byte>& row,
             std::string& error) {
@@ -35,7 +49,7 @@ bool encode(std::FILE* file, const uint32_t* argb, int width, int height, std::v
     if (error.empty()) error = "out of memory";
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, file, writeData, flushData);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -61,10 +75,21 @@ bool writePng(const std::string& path, const uint32_t* argb, int width, int heig
     error = "empty image";
     return false;
   }
-  std::string temporary = path + ".part";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    error = std::strerror(EISDIR);
+    return false;
+  }
+  // A device or pipe is written to as it is (a rename would put a file in its place), without
+  // waiting for a reader that is not there.
+  const bool special = stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+  std::string temporary = special ? path : path + ".part";
+  int fd = special ? open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+  if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = special ? (fd < 0 ? nullptr : fdopen(fd, "wb")) : std::fopen(temporary.c_str(), "wb");
   if (!file) {
     error = std::strerror(errno);
+    if (fd >= 0) close(fd);
     return false;
   }
   std::vector<png_byte> row(static_cast<size_t>(width) * 3);
@@ -73,6 +98,7 @@ bool writePng(const std::string& path, const uint32_t* argb, int width, int heig
     error = std::strerror(errno);
     ok = false;
   }
+  if (special) return ok;
   if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
     error = std::strerror(errno);
     ok = false;

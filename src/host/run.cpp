@@ -81,6 +81,9 @@ void reportDataFiles(const std::string& driveC) {
   if (!check.damaged.empty())
     std::fprintf(stderr, "vantor: C:\\VANTOR (%s) holds %s that the program cannot use; --install restores them\n",
                  where.c_str(), joinNames(check.damaged).c_str());
+  if (check.settingsUnusable)
+    std::fprintf(stderr, "vantor: C:\\VANTOR\\VANTOR.CFG (%s/VANTOR.CFG) is not a plain file, so no settings can be saved; --install sets it aside\n",
+                 where.c_str());
 }
 
 } // namespace
@@ -108,8 +111,12 @@ int runHost(int argc, char** argv) {
   Script script;
   if (!options.scriptPath.empty() && !loadScript(options.scriptPath, script, error)) return fail(error);
   if (!options.driveCGiven) m.drives['C'] = defaultDriveC();
-  if ((!options.driveCGiven || options.install) && !installDataFiles(m.drives['C'], options.install, error))
+  std::vector<std::string> setAside;
+  if ((!options.driveCGiven || options.install) && !installDataFiles(m.drives['C'], options.install, setAside, error))
     return fail(error);
+  if (!setAside.empty())
+    std::fprintf(stderr, "vantor: --install replaced %s in %s/VANTOR, which the program could not use; each is kept as NAME.bad\n",
+                 joinNames(setAside).c_str(), m.drives['C'].c_str());
   reportDataFiles(m.drives['C']);
 
   if (!options.replaySeed.empty() && !addReplaySeed(options, m.drives['C'], error)) return fail(error);
@@ -152,6 +159,8 @@ int runHost(int argc, char** argv) {
   }
   std::fflush(stdout);
   pc::shutdownMachine();
+  // An output the user asked for that could not be written is a failed run, however it ended.
+  if (recordingFailed() || midiLogFailed()) code = EXIT_USAGE;
   unplugMidiSinks();
   closeAudio();
   closeFrontend();

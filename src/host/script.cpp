@@ -3,8 +3,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "pc/bios_keyboard.h"
 #include "pc/clock.h"
@@ -20,6 +26,13 @@ constexpr pc::TimeNs CLICK_HOLD_NS = 50 * pc::NS_PER_MS;
 // A drag goes from press to release in this many moves, a mouse report's time apart.
 constexpr int DRAG_MOVES = 10;
 constexpr pc::TimeNs DRAG_MOVE_NS = 20 * pc::NS_PER_MS;
+// The longest one wait, as the longest --timeout, and all of a script's waits together: both far
+// inside the machine clock's 292 years.
+constexpr double MAX_WAIT_S = 1e7;
+constexpr double MAX_SCRIPT_WAIT_S = 1e9;
+// A script is read line by line up to these sizes; a longer line or file is no script of ours.
+constexpr size_t MAX_LINE_BYTES = 4096;
+constexpr uint64_t MAX_SCRIPT_BYTES = 4u << 20;
 
 struct Runner {
   const Script* script = nullptr;
@@ -40,11 +53,13 @@ std::string trim(const std::string& s) {
   return s.substr(a, b - a + 1);
 }
 
+// A wait as written: digits with an optional fraction, then its unit; no sign, exponent, "inf"
+// or "nan".
 bool parseDuration(const std::string& text, double& ns) {
-  char* end = nullptr;
-  double v = std::strtod(text.c_str(), &end);
-  std::string unit = end;
-  if (end == text.c_str() || !(v >= 0)) return false;
+  size_t digits = text.find_first_not_of("0123456789.");
+  std::string number = text.substr(0, digits), unit = digits == std::string::npos ? "" : text.substr(digits);
+  if (number.empty() || number == "." || number.find('.') != number.rfind('.')) return false;
+  double v = std::strtod(number.c_str(), nullptr);
   if (unit == "s") ns = v * pc::NS_PER_S;
   else if (unit == "ms") ns = v * pc::NS_PER_MS;
   else if (unit == "t") ns = static_cast<double>(pc::tickTime(1)) * v;
@@ -52,11 +67,10 @@ bool parseDuration(const std::string& text, double& ns) {
   return true;
 }
 
+// A decimal number of at most a few digits, so that no overflow can bring it into range.
 bool parseInt(const std::string& text, int& v) {
-  char* end = nullptr;
-  long n = std::strtol(text.c_str(), &end, 10);
-  if (end == text.c_str() || *end != 0) return false;
-  v = static_cast<int>(n);
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  v = std::atoi(text.c_str());
   return true;
 }
 
@@ -162,92 +176,181 @@ void step(void*) {
   }
 }
 
+// One line of a script, its line end taken off: a command added to `script`, or false with
+// "FILE:LINE: message".
+bool parseLine(std::string line, int lineNumber, Script& script, double& waited_s, std::string& error) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::string command = trim(line);
+  if (command.empty() || command[0] == '#') return true;
+  size_t space = command.find_first_of(" \t");
+  std::string verb = command.substr(0, space);
+  std::string rest = space == std::string::npos ? "" : command.substr(space + 1);
+  std::istringstream args(rest);
+  std::vector<std::string> words;
+  for (std::string w; args >> w;) words.push_back(w);
+  ScriptCommand c{};
+  c.line = lineNumber;
+  auto fail = [&](const std::string& message) {
+    error = script.fileName + ":" + std::to_string(lineNumber) + ": " + message;
+    return false;
+  };
+  if (verb == "wait") {
+    c.kind = ScriptCommand::Kind::Wait;
+    if (words.size() != 1 || !parseDuration(words[0], c.wait_ns))
+      return fail("wait needs a time such as 1.5s, 300ms or 17t");
+    if (c.wait_ns > MAX_WAIT_S * pc::NS_PER_S) return fail("a wait is at most 10000000s");
+  } else if (verb == "key") {
+    c.kind = ScriptCommand::Kind::Keys;
+    if (words.empty()) return fail("key needs at least one key name");
+    for (const auto& w : words) {
+      pc::KeyCode code;
+      if (!pc::keyCodeForName(w, code)) return fail("unknown key '" + w + "'");
+    }
+    c.keys = words;
+  } else if (verb == "type") {
+    c.kind = ScriptCommand::Kind::Keys;
+    // The rest of the line exactly as written after the one separating space.
+    std::string text = line.substr(line.find(verb) + verb.size());
+    if (!text.empty()) text.erase(0, 1);
+    for (const auto& ch : characters(text)) {
+      pc::KeyCode code;
+      if (!pc::keyCodeForName(ch, code)) return fail("cannot type '" + ch + "'");
+      c.keys.push_back(ch);
+    }
+  } else if (verb == "move" || verb == "click") {
+    c.kind = verb == "move" ? ScriptCommand::Kind::Move : ScriptCommand::Kind::Click;
+    size_t need = verb == "move" ? 2 : 3;
+    if (words.size() < 2 || words.size() > need || !parseInt(words[0], c.x) || !parseInt(words[1], c.y) ||
+        c.x < 0 || c.x > 639 || c.y < 0 || c.y > 479)
+      return fail(verb + " needs a column 0..639 and a screen line 0..479");
+    if (words.size() == 3 && !parseButton(words[2], c.button)) return fail("click button must be left, right or middle");
+  } else if (verb == "drag") {
+    c.kind = ScriptCommand::Kind::Drag;
+    if (words.size() < 4 || words.size() > 5 || !parseInt(words[0], c.x) || !parseInt(words[1], c.y) ||
+        !parseInt(words[2], c.toX) || !parseInt(words[3], c.toY) || c.x < 0 || c.x > 639 || c.y < 0 ||
+        c.y > 479 || c.toX < 0 || c.toX > 639 || c.toY < 0 || c.toY > 479)
+      return fail("drag needs two columns 0..639 and screen lines 0..479");
+    if (words.size() == 5 && !parseButton(words[4], c.button)) return fail("drag button must be left, right or middle");
+  } else if (verb == "shot") {
+    c.kind = ScriptCommand::Kind::Shot;
+    if (words.size() != 1) return fail("shot needs one file name");
+    c.path = words[0];
+  } else if (verb == "quit") {
+    c.kind = ScriptCommand::Kind::Quit;
+    if (!words.empty()) return fail("quit takes nothing");
+  } else {
+    return fail("unknown command '" + verb + "'");
+  }
+  if (c.kind == ScriptCommand::Kind::Wait) {
+    waited_s += c.wait_ns / pc::NS_PER_S;
+    if (waited_s > MAX_SCRIPT_WAIT_S) return fail("the waits add up to more than 1000000000 seconds");
+  }
+  script.commands.push_back(c);
+  return true;
+}
+
+// Lines from a file descriptor through a fixed buffer, so that no line and no file is held
+// longer than its limit allows.
+struct LineReader {
+  int fd = -1;
+  char buffer[65536];
+  size_t at = 0, filled = 0;
+  uint64_t total_bytes = 0;
+  bool ended = false;
+};
+
+enum class LineResult { Line, End, TooLong, TooLarge, ReadError };
+
+LineResult readLine(LineReader& r, std::string& line) {
+  line.clear();
+  bool any = false;
+  for (;;) {
+    if (r.at == r.filled) {
+      if (r.ended) return any ? LineResult::Line : LineResult::End;
+      ssize_t n;
+      do n = read(r.fd, r.buffer, sizeof r.buffer);
+      while (n < 0 && errno == EINTR);
+      if (n < 0) return LineResult::ReadError;
+      r.at = 0;
+      r.filled = static_cast<size_t>(n);
+      r.total_bytes += static_cast<uint64_t>(n);
+      r.ended = n == 0;
+      if (r.total_bytes > MAX_SCRIPT_BYTES) return LineResult::TooLarge;
+      continue;
+    }
+    char c = r.buffer[r.at++];
+    any = true;
+    if (c == '\n') return LineResult::Line;
+    if (line.size() == MAX_LINE_BYTES) return LineResult::TooLong;
+    line.push_back(c);
+  }
+}
+
+// Why a script path names nothing a script can be read from ("" when it is a regular file).
+std::string whyNoScript(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return "it is a directory";
+  if (S_ISFIFO(st.st_mode)) return "it is a pipe, not a file";
+  // The null device is the usual empty input, and reads as one.
+  if (S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3)) return "";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "it is a device, not a file";
+  if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+  if (static_cast<uint64_t>(st.st_size) > MAX_SCRIPT_BYTES) return "it is larger than 4 MiB";
+  return "";
+}
+
 } // namespace
 
 bool parseScript(const std::string& text, const std::string& fileName, Script& script, std::string& error) {
   script = Script{fileName, {}};
-  std::istringstream in(text);
-  std::string raw;
+  double waited_s = 0;
   int lineNumber = 0;
-  while (std::getline(in, raw)) {
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
     ++lineNumber;
-    std::string line = raw;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string command = trim(line);
-    if (command.empty() || command[0] == '#') continue;
-    size_t space = command.find_first_of(" \t");
-    std::string verb = command.substr(0, space);
-    std::string rest = space == std::string::npos ? "" : command.substr(space + 1);
-    std::istringstream args(rest);
-    std::vector<std::string> words;
-    for (std::string w; args >> w;) words.push_back(w);
-    ScriptCommand c{};
-    c.line = lineNumber;
-    auto fail = [&](const std::string& message) {
-      error = fileName + ":" + std::to_string(lineNumber) + ": " + message;
+    if (end - at > MAX_LINE_BYTES) {
+      error = fileName + ":" + std::to_string(lineNumber) + ": a line longer than 4096 bytes";
       return false;
-    };
-    if (verb == "wait") {
-      c.kind = ScriptCommand::Kind::Wait;
-      if (words.size() != 1 || !parseDuration(words[0], c.wait_ns))
-        return fail("wait needs a time such as 1.5s, 300ms or 17t");
-    } else if (verb == "key") {
-      c.kind = ScriptCommand::Kind::Keys;
-      if (words.empty()) return fail("key needs at least one key name");
-      for (const auto& w : words) {
-        pc::KeyCode code;
-        if (!pc::keyCodeForName(w, code)) return fail("unknown key '" + w + "'");
-      }
-      c.keys = words;
-    } else if (verb == "type") {
-      c.kind = ScriptCommand::Kind::Keys;
-      // The rest of the line exactly as written after the one separating space.
-      std::string text = line.substr(line.find(verb) + verb.size());
-      if (!text.empty()) text.erase(0, 1);
-      for (const auto& ch : characters(text)) {
-        pc::KeyCode code;
-        if (!pc::keyCodeForName(ch, code)) return fail("cannot type '" + ch + "'");
-        c.keys.push_back(ch);
-      }
-    } else if (verb == "move" || verb == "click") {
-      c.kind = verb == "move" ? ScriptCommand::Kind::Move : ScriptCommand::Kind::Click;
-      size_t need = verb == "move" ? 2 : 3;
-      if (words.size() < 2 || words.size() > need || !parseInt(words[0], c.x) || !parseInt(words[1], c.y) ||
-          c.x < 0 || c.x > 639 || c.y < 0 || c.y > 479)
-        return fail(verb + " needs a column 0..639 and a screen line 0..479");
-      if (words.size() == 3 && !parseButton(words[2], c.button)) return fail("click button must be left, right or middle");
-    } else if (verb == "drag") {
-      c.kind = ScriptCommand::Kind::Drag;
-      if (words.size() < 4 || words.size() > 5 || !parseInt(words[0], c.x) || !parseInt(words[1], c.y) ||
-          !parseInt(words[2], c.toX) || !parseInt(words[3], c.toY) || c.x < 0 || c.x > 639 || c.y < 0 ||
-          c.y > 479 || c.toX < 0 || c.toX > 639 || c.toY < 0 || c.toY > 479)
-        return fail("drag needs two columns 0..639 and screen lines 0..479");
-      if (words.size() == 5 && !parseButton(words[4], c.button)) return fail("drag button must be left, right or middle");
-    } else if (verb == "shot") {
-      c.kind = ScriptCommand::Kind::Shot;
-      if (words.size() != 1) return fail("shot needs one file name");
-      c.path = words[0];
-    } else if (verb == "quit") {
-      c.kind = ScriptCommand::Kind::Quit;
-      if (!words.empty()) return fail("quit takes nothing");
-    } else {
-      return fail("unknown command '" + verb + "'");
     }
-    script.commands.push_back(c);
+    if (!parseLine(text.substr(at, end - at), lineNumber, script, waited_s, error)) return false;
+    at = end + 1;
   }
   return true;
 }
 
 bool loadScript(const std::string& path, Script& script, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read script " + path;
+  script = Script{path, {}};
+  // Not blocking on a pipe that no one writes: the descriptor is looked at before any read.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot read script " + path + ": " + std::strerror(errno);
     return false;
   }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return parseScript(buffer.str(), path, script, error);
+  struct stat st;
+  std::string why = fstat(fd, &st) != 0 ? std::strerror(errno) : whyNoScript(st);
+  if (!why.empty()) {
+    close(fd);
+    error = "cannot read script " + path + ": " + why;
+    return false;
+  }
+  auto reader = std::make_unique<LineReader>();
+  reader->fd = fd;
+  double waited_s = 0;
+  std::string line;
+  bool ok = true;
+  for (int lineNumber = 1; ok; ++lineNumber) {
+    LineResult result = readLine(*reader, line);
+    std::string where = path + ":" + std::to_string(lineNumber) + ": ";
+    if (result == LineResult::End) break;
+    if (result == LineResult::Line) ok = parseLine(line, lineNumber, script, waited_s, error);
+    else if (result == LineResult::TooLong) error = where + "a line longer than 4096 bytes", ok = false;
+    else if (result == LineResult::TooLarge) error = "cannot read script " + path + ": it is larger than 4 MiB", ok = false;
+    else error = "cannot read script " + path + ": " + std::strerror(errno), ok = false;
+  }
+  close(fd);
+  return ok;
 }
+
 
 void startScript(const Script& script) {
   ScriptDevices devices = g_runner.devices;

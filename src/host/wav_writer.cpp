@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/options.h"
+#include "pc/clock.h"
 #include "pc/machine.h"
 #include "pc/mixer.h"
 
@@ -23,11 +25,13 @@ constexpr uint64_t MAX_DATA_BYTES = 0xFFFFFFFFull - HEADER_BYTES - 0xFFFF;
 
 struct WavWriter {
   std::FILE* file = nullptr;
+  std::string path;
   uint32_t rate_hz = 0;
   uint64_t frames = 0;
   uint64_t framesAtLastHeader = 0;
   bool full = false;
   bool failed = false;
+  bool finishing = false; // the machine is shutting down: the run has ended already
 };
 
 WavWriter g_wav;
@@ -64,10 +68,15 @@ bool writeHeader() {
   return ok && std::fflush(g_wav.file) == 0;
 }
 
+void endRun(void*) { pc::endProgram(EXIT_USAGE); }
+
+// A recording that cannot go on ends the run, as a screenshot that cannot be written does: the
+// program is stopped at the next safe point, never inside the mixer that called here.
 void reportFailure() {
   if (g_wav.failed) return;
   g_wav.failed = true;
-  std::fprintf(stderr, "vantor: the recording could not be written: %s\n", std::strerror(errno));
+  std::fprintf(stderr, "vantor: --record %s: cannot write the recording: %s\n", g_wav.path.c_str(), std::strerror(errno));
+  if (!g_wav.finishing) pc::scheduleEvent(pc::lastKnownTime(), endRun, nullptr);
 }
 
 void takeFrames(void*, const int16_t* stereo, size_t frames) {
@@ -92,8 +101,9 @@ void takeFrames(void*, const int16_t* stereo, size_t frames) {
 
 void finishRecording() {
   if (!g_wav.file) return;
+  g_wav.finishing = true;
   pc::mixerRenderToNow();
-  if (!writeHeader()) reportFailure();
+  if (!g_wav.failed && !writeHeader()) reportFailure();
   if (std::fclose(g_wav.file) != 0) reportFailure();
   g_wav.file = nullptr;
 }
@@ -103,6 +113,7 @@ void finishRecording() {
 bool startRecording(const std::string& path, std::string& error) {
   finishRecording();
   g_wav = WavWriter{};
+  g_wav.path = path;
   g_wav.file = std::fopen(path.c_str(), "wb");
   if (!g_wav.file) {
     error = path + ": " + std::strerror(errno);
@@ -122,5 +133,7 @@ bool startRecording(const std::string& path, std::string& error) {
 }
 
 uint64_t recordedFrames() { return g_wav.file ? g_wav.frames : 0; }
+
+bool recordingFailed() { return g_wav.failed; }
 
 } // namespace host

@@ -15,4 +15,8 @@ bool startRecording(const std::string& path, std::string& error);
 // Frames written so far by the running recording (0 when there is none).
 uint64_t recordedFrames();
 
+// True once a write, flush or close of the recording has failed: said on stderr with the host's
+// reason, and a run that is still going ends with EXIT_USAGE at its next safe point.
+bool recordingFailed();
+
 } // namespace host

@@ -2,6 +2,7 @@
 #include "pc/dos_files.h"
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -148,19 +150,74 @@ void removeStaleIn(int dirFd, const std::string& hostName) {
   for (const std::string& name : stale) unlinkat(dirFd, name.c_str(), 0);
 }
 
-// Opens the replacement of `l` under a temporary name no DOS name can reach (it starts with ".").
-uint16_t startReplacement(const Located& l, const std::string& hostName, bool copyOld, OpenFile& f) {
+// The host's reason for a failure, as the rest of a sentence: "read-only file system".
+std::string hostReason(int error) {
+  std::string text = std::strerror(error);
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+// What a host entry is that DOS does not show under its name.
+std::string hiddenEntryReason(const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) return "it is a link leading out of the drive";
+  if (S_ISFIFO(st.st_mode)) return "it is a pipe";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "it is a device";
+  if (S_ISSOCK(st.st_mode)) return "it is a socket";
+  return "it is not a regular file";
+}
+
+// Why an existing entry that DOS shows as read-only takes no write.
+std::string readOnlyReason(const Located& l) {
   int dirFd = openBeneath(l.drive, l.parent, O_RDONLY | O_DIRECTORY);
-  if (dirFd < 0) return DOS_PATH_NOT_FOUND;
+  struct statvfs vfs;
+  bool readOnlyMount = dirFd >= 0 && fstatvfs(dirFd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
+  if (dirFd >= 0) close(dirFd);
+  return readOnlyMount ? hostReason(EROFS) : "the file is read-only";
+}
+
+// Why an existing entry cannot be written over, or "" when it can.
+std::string whyNotWritable(const Located& l) {
+  if (l.entry.attributes & ATTRIBUTE_DIRECTORY) return hostReason(EISDIR);
+  if (l.entry.attributes & ATTRIBUTE_READ_ONLY) return readOnlyReason(l);
+  if (l.entry.symlink) return "it is a symbolic link";
+  return "";
+}
+
+// Why a path DOS could not follow failed: a name that is none in DOS, or a directory that is not
+// there.
+std::string pathNotFoundReason(const char* path) {
+  std::string_view p(path);
+  if (p.size() >= 2 && p[1] == ':') p.remove_prefix(2);
+  for (size_t at = 0; at <= p.size();) {
+    size_t end = p.find_first_of("\\/", at);
+    if (end == std::string_view::npos) end = p.size();
+    std::string_view name = p.substr(at, end - at);
+    std::string canonical;
+    if (!name.empty() && name != "." && name != ".." && !canonicalDosName(name, canonical)) return "not a valid DOS name";
+    at = end + 1;
+  }
+  return "path not found";
+}
+
+// Opens the replacement of `l` under a temporary name no DOS name can reach (it starts with ".").
+// A failure leaves the host's reason in `why`.
+uint16_t startReplacement(const Located& l, const std::string& hostName, bool copyOld, OpenFile& f, std::string& why) {
+  int dirFd = openBeneath(l.drive, l.parent, O_RDONLY | O_DIRECTORY);
+  if (dirFd < 0) {
+    why = hostReason(errno);
+    return DOS_PATH_NOT_FOUND;
+  }
   struct stat dirStat;
   // A directory without its owner's write bit takes no new files, even from root.
   if (fstat(dirFd, &dirStat) != 0 || (dirStat.st_mode & S_IWUSR) == 0) {
+    why = "the directory is read-only";
     close(dirFd);
     return DOS_ACCESS_DENIED;
   }
   struct stat hidden;
   // A host entry DOS does not see (a link leading out, a pipe) is not replaced behind its back.
   if (!l.exists && fstatat(dirFd, hostName.c_str(), &hidden, AT_SYMLINK_NOFOLLOW) == 0) {
+    why = hiddenEntryReason(hidden);
     close(dirFd);
     return DOS_ACCESS_DENIED;
   }
@@ -171,6 +228,7 @@ uint16_t startReplacement(const Located& l, const std::string& hostName, bool co
   f.temporaryName = temporaryPrefix(hostName) + std::to_string(getpid()) + "." + std::to_string(++g_files.temporaryCounter);
   f.fd = openat(dirFd, f.temporaryName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (f.fd < 0) {
+    why = hostReason(errno);
     close(dirFd);
     return DOS_ACCESS_DENIED;
   }
@@ -184,6 +242,7 @@ uint16_t startReplacement(const Located& l, const std::string& hostName, bool co
       f.mode = st.st_mode & 07777;
       if (copyOld) ok = copyContents(old, f.fd);
     }
+    if (!ok) why = hostReason(errno);
     if (old >= 0) close(old);
     if (!ok) {
       dropReplacement(f);
@@ -201,6 +260,7 @@ uint16_t commitReplacementNow(OpenFile& f) {
     mode_t mode = f.keepMode ? f.mode : (fstat(f.fd, &st) == 0 ? st.st_mode & 07777 : 0644);
     if (f.makeReadOnly) mode &= ~static_cast<mode_t>(0222);
     ok = fchmod(f.fd, mode) == 0;
+    if (!ok) f.failure = errno;
   }
   close(f.fd);
   f.fd = -1;
@@ -208,6 +268,7 @@ uint16_t commitReplacementNow(OpenFile& f) {
   if (ok)
     ok = renameat2(f.directoryFd, f.temporaryName.c_str(), f.directoryFd, f.hostName.c_str(),
                    f.replacesOld ? 0 : RENAME_NOREPLACE) == 0;
+  if (!ok && !f.failure) f.failure = errno;
   if (ok) {
     fsync(f.directoryFd);
     close(f.directoryFd);
@@ -227,15 +288,16 @@ uint16_t commitReplacement(OpenFile& f) {
 
 // A save that does not happen is said on the host's stderr too: the program may show it only in a
 // message box, or, for its settings at exit, not at all.
-void sayNotSaved(const std::string& dosPath, const char* why) {
-  std::fprintf(stderr, "vantor: %s not saved: %s\n", dosPath.c_str(), why);
+void sayNotSaved(const std::string& dosPath, const std::string& why) {
+  std::fprintf(stderr, "vantor: %s not saved: %s\n", dosPath.c_str(), why.c_str());
 }
 
+// A path DOS could not take to a file: the reason from its error.
 void sayNotSaved(const char* dosPath, uint16_t dosError) {
-  const char* why = dosError == DOS_ACCESS_DENIED    ? "access denied"
-                    : dosError == DOS_PATH_NOT_FOUND ? "path not found"
-                    : dosError == DOS_DRIVE_NOT_READY ? "drive not ready"
-                                                      : "the drive refused it";
+  const std::string why = dosError == DOS_ACCESS_DENIED    ? "access denied"
+                          : dosError == DOS_PATH_NOT_FOUND ? pathNotFoundReason(dosPath)
+                          : dosError == DOS_DRIVE_NOT_READY ? "drive not ready"
+                                                            : "the drive refused it";
   sayNotSaved(dosPath, why);
 }
 
@@ -244,7 +306,7 @@ uint16_t closeFile(OpenFile& f, bool keep) {
   if (f.replacing) {
     if (keep) {
       error = commitReplacement(f);
-      if (error) sayNotSaved(f.dosPath, f.failure ? std::strerror(f.failure) : "the file cannot replace the old one");
+      if (error) sayNotSaved(f.dosPath, f.failure ? hostReason(f.failure) : "the file cannot replace the old one");
     } else {
       dropReplacement(f);
     }
@@ -287,13 +349,18 @@ void dosCreateFile(Registers& r) {
     sayNotSaved(static_cast<const char*>(r.pointer), e);
     return dosFail(r, e);
   }
-  if (l.exists && ((l.entry.attributes & (ATTRIBUTE_DIRECTORY | ATTRIBUTE_READ_ONLY)) || l.entry.symlink))
-    return dosFail(r, DOS_ACCESS_DENIED);
+  if (l.exists) {
+    if (std::string why = whyNotWritable(l); !why.empty()) {
+      sayNotSaved(static_cast<const char*>(r.pointer), why);
+      return dosFail(r, DOS_ACCESS_DENIED);
+    }
+  }
   OpenFile f;
   f.access = ACCESS_READ_WRITE;
   f.makeReadOnly = (r.cx & ATTRIBUTE_READ_ONLY) != 0;
-  if (uint16_t e = startReplacement(l, l.exists ? l.entry.hostName : hostNameForDos(l.name), false, f)) {
-    sayNotSaved(static_cast<const char*>(r.pointer), e);
+  std::string why;
+  if (uint16_t e = startReplacement(l, l.exists ? l.entry.hostName : hostNameForDos(l.name), false, f, why)) {
+    sayNotSaved(static_cast<const char*>(r.pointer), why);
     return dosFail(r, e);
   }
   f.dosPath = static_cast<const char*>(r.pointer);
@@ -308,18 +375,29 @@ void dosOpenFile(Registers& r) {
   int handle = freeHandle();
   if (handle < 0) return dosFail(r, DOS_TOO_MANY_OPEN_FILES);
   Located l;
-  if (uint16_t e = locate(r.pointer, access != ACCESS_READ, l)) return dosFail(r, e);
+  const bool writing = access != ACCESS_READ;
+  if (uint16_t e = locate(r.pointer, writing, l)) {
+    if (writing) sayNotSaved(static_cast<const char*>(r.pointer), e);
+    return dosFail(r, e);
+  }
   if (!l.exists) return dosFail(r, DOS_FILE_NOT_FOUND);
-  if (l.entry.attributes & ATTRIBUTE_DIRECTORY) return dosFail(r, DOS_ACCESS_DENIED);
+  if (l.entry.attributes & ATTRIBUTE_DIRECTORY) {
+    if (writing) sayNotSaved(static_cast<const char*>(r.pointer), hostReason(EISDIR));
+    return dosFail(r, DOS_ACCESS_DENIED);
+  }
   OpenFile f;
   f.access = access;
   if (access == ACCESS_READ) {
     f.fd = openBeneath(l.drive, joinHostPath(l.parent, l.entry.hostName), O_RDONLY);
     if (f.fd < 0) return dosFail(r, accessError(errno));
   } else {
-    if ((l.entry.attributes & ATTRIBUTE_READ_ONLY) || l.entry.symlink) return dosFail(r, DOS_ACCESS_DENIED);
-    if (uint16_t e = startReplacement(l, l.entry.hostName, true, f)) {
-      sayNotSaved(static_cast<const char*>(r.pointer), e);
+    if (std::string why = whyNotWritable(l); !why.empty()) {
+      sayNotSaved(static_cast<const char*>(r.pointer), why);
+      return dosFail(r, DOS_ACCESS_DENIED);
+    }
+    std::string why;
+    if (uint16_t e = startReplacement(l, l.entry.hostName, true, f, why)) {
+      sayNotSaved(static_cast<const char*>(r.pointer), why);
       return dosFail(r, e);
     }
     f.dosPath = static_cast<const char*>(r.pointer);

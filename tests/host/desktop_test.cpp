@@ -109,64 +109,85 @@ TEST(HostDataFiles, ADriveWithoutThemSaysThatInstallPutsThemThere) {
 TEST(HostDataFiles, DamagedShippedFilesAreNamedAndInstallRestoresOnlyThem) {
   e2e::TempDrive drive;
   const std::string dir = drive.vantorDir();
-  std::string crd = e2e::readFile(dir + "/STANDARD.CRD");
-  std::string dat = e2e::readFile(dir + "/VANTOR.DAT");
-  // The program's readers refuse: a VANTOR.DAT cut short, a CRD with another first byte, an SBI
-  // of the wrong size, an SND that is empty or longer than its room in card memory or in DOS
-  // memory. A CRD the user changed (a chord less, another name) and a shorter SND are ones it can use.
+  const std::string crd = e2e::readFile(dir + "/STANDARD.CRD");
+  const std::string dat = e2e::readFile(dir + "/VANTOR.DAT");
+  const std::string sbi = e2e::readFile(dir + "/PIANO.SBI");
+  const std::string piano = e2e::readFile(dir + "/PIANO.SND");
+  // The font, cursors, icon and samples must be the built bytes (the program's parameters belong
+  // to them); an SBI needs its size and signature, any instrument serving; a CRD what the
+  // program's reader wants, so one the user changed is one it can use.
   std::string userCrd = crd;
   userCrd[4] = 'M';
   userCrd[24] = static_cast<char>(userCrd[24] - 1);
-  const std::string userStrings = e2e::readFile(dir + "/STRINGS.SND").substr(0, 90000);
-  e2e::writeFile(dir + "/VANTOR.DAT", dat.substr(0, 5000));
-  e2e::writeFile(dir + "/PIANO.SBI", "SBI\x1a short");
-  e2e::writeFile(dir + "/STRINGS.SBI", e2e::readFile(dir + "/STRINGS.SBI") + "x");
-  e2e::writeFile(dir + "/MY.CRD", "not a chord library"); // the user's own: not ours to replace
-  struct Step {
+  std::string otherInstrument = sbi;
+  otherInstrument[4] = 'X';
+  otherInstrument[40] = '\x22';
+  std::string otherBytes = dat;
+  otherBytes[3000] = static_cast<char>(otherBytes[3000] ^ 0x40);
+  struct Case {
     const char* what;
     const char* file;
     std::string content;
-    const char* damaged;
+    bool damaged;
   };
-  const char* const othersAndCrd = "PIANO.SBI, STANDARD.CRD, STRINGS.SBI, VANTOR.DAT";
-  const char* const others = "PIANO.SBI, STRINGS.SBI, VANTOR.DAT";
-  const char* const othersAndPiano = "PIANO.SBI, PIANO.SND, STRINGS.SBI, VANTOR.DAT";
-  const Step steps[] = {
-      {"the CRD with another first byte", "STANDARD.CRD", "\x0C" + crd.substr(1), othersAndCrd},
-      {"the CRD with no chords", "STANDARD.CRD", crd.substr(0, 24) + '\0' + crd.substr(25), othersAndCrd},
-      {"the CRD cut inside its header", "STANDARD.CRD", crd.substr(0, 10), othersAndCrd},
-      {"a CRD the user changed", "STANDARD.CRD", userCrd, others},
-      {"an empty piano sample", "PIANO.SND", "", othersAndPiano},
-      {"a piano sample that fills its card memory below the strings", "PIANO.SND", std::string(129984, '\x11'), others},
-      {"a strings sample longer than the largest DOS block", "STRINGS.SND", std::string(583024, '\x22'),
-       "PIANO.SBI, STRINGS.SBI, STRINGS.SND, VANTOR.DAT"},
-      {"a strings sample that fills the largest DOS block", "STRINGS.SND", std::string(583023, '\x22'), others},
-      {"a strings sample the user cut shorter", "STRINGS.SND", userStrings, others},
-      {"a piano sample a byte longer than its card memory", "PIANO.SND", std::string(129985, '\x11'), othersAndPiano},
+  const Case cases[] = {
+      {"the CRD with another first byte", "STANDARD.CRD", "\x0C" + crd.substr(1), true},
+      {"the CRD with no chords", "STANDARD.CRD", crd.substr(0, 24) + '\0' + crd.substr(25), true},
+      {"the CRD cut inside its header", "STANDARD.CRD", crd.substr(0, 10), true},
+      {"a CRD the user changed", "STANDARD.CRD", userCrd, false},
+      {"a CRD with bytes past its library", "STANDARD.CRD", crd + std::string(1000, 'x'), false},
+      {"a CRD larger than one DOS read", "STANDARD.CRD", crd + std::string(65535, 'x'), true},
+      {"a VANTOR.DAT cut short", "VANTOR.DAT", dat.substr(0, 5000), true},
+      {"a VANTOR.DAT of the right size with one bit changed", "VANTOR.DAT", otherBytes, true},
+      {"an SBI cut short", "PIANO.SBI", "SBI\x1a short", true},
+      {"an SBI a byte too long", "STRINGS.SBI", sbi + "x", true},
+      {"an SBI of the right size without its signature", "PIANO.SBI", "XYZ" + sbi.substr(3), true},
+      {"another instrument's SBI", "PIANO.SBI", otherInstrument, false},
+      {"an empty piano sample", "PIANO.SND", "", true},
+      {"a 1-byte piano sample", "PIANO.SND", "\x11", true},
+      {"a piano sample of the right size with other bytes", "PIANO.SND", std::string(piano.size(), '\x11'), true},
+      {"a piano sample cut shorter", "PIANO.SND", piano.substr(0, 90000), true},
+      {"a piano sample a byte longer than its card memory", "PIANO.SND", std::string(129985, '\x11'), true},
+      {"a strings sample longer than the largest DOS block", "STRINGS.SND", std::string(583024, '\x22'), true},
   };
-  for (const Step& s : steps) {
-    e2e::writeFile(dir + "/" + s.file, s.content);
+  for (const Case& c : cases) {
+    const std::string original = e2e::readFile(e2e::dataDirectory() + "/" + c.file);
+    e2e::writeFile(dir + "/" + c.file, c.content);
     host::DataFileCheck check = host::checkDataFiles(drive.root);
-    EXPECT_TRUE(check.missing.empty()) << s.what;
-    EXPECT_EQ(host::joinNames(check.damaged), s.damaged) << s.what;
+    EXPECT_TRUE(check.missing.empty()) << c.what;
+    EXPECT_EQ(host::joinNames(check.damaged), c.damaged ? c.file : "") << c.what;
+    EXPECT_FALSE(check.settingsUnusable) << c.what;
+    e2e::writeFile(dir + "/" + c.file, original);
   }
+
+  const std::string otherStrings = e2e::readFile(dir + "/STRINGS.SND").substr(0, 90000);
+  e2e::writeFile(dir + "/VANTOR.DAT", otherBytes);
+  e2e::writeFile(dir + "/PIANO.SBI", "SBI\x1a short");
+  e2e::writeFile(dir + "/STRINGS.SND", otherStrings);
+  e2e::writeFile(dir + "/STANDARD.CRD", userCrd);
+  e2e::writeFile(dir + "/MY.CRD", "not a chord library"); // the user's own: not ours to replace
   e2e::writeFile(drive.root + "/quit.txt", "wait 2s\nquit\n");
   std::vector<std::string> words = drive.baseWords();
   words.insert(words.end(), {"--script", drive.root + "/quit.txt"});
   e2e::RunResult r = e2e::runVantor(words);
-  EXPECT_NE(r.err.find("holds PIANO.SBI, PIANO.SND, STRINGS.SBI, VANTOR.DAT that the program cannot use; --install restores them"),
+  EXPECT_NE(r.err.find("holds PIANO.SBI, STRINGS.SND, VANTOR.DAT that the program cannot use; --install restores them"),
             std::string::npos)
       << r.err;
 
   words.push_back("--install");
   r = e2e::runVantor(words);
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  for (const char* name : {"VANTOR.DAT", "PIANO.SBI", "STRINGS.SBI", "PIANO.SND"})
+  EXPECT_EQ(r.err, "vantor: --install replaced PIANO.SBI, STRINGS.SND, VANTOR.DAT in " + drive.root +
+                       "/VANTOR, which the program could not use; each is kept as NAME.bad\n");
+  for (const char* name : {"VANTOR.DAT", "PIANO.SBI", "STRINGS.SND"})
     EXPECT_EQ(e2e::readFile(dir + "/" + name), e2e::readFile(e2e::dataDirectory() + "/" + name)) << name;
+  EXPECT_EQ(e2e::readFile(dir + "/VANTOR.DAT.bad"), otherBytes);
+  EXPECT_EQ(e2e::readFile(dir + "/PIANO.SBI.bad"), "SBI\x1a short");
+  EXPECT_EQ(e2e::readFile(dir + "/STRINGS.SND.bad"), otherStrings);
   EXPECT_EQ(e2e::readFile(dir + "/STANDARD.CRD"), userCrd) << "a file the program can use is never replaced";
-  EXPECT_EQ(e2e::readFile(dir + "/STRINGS.SND"), userStrings) << "a file the program can use is never replaced";
   EXPECT_EQ(e2e::readFile(dir + "/MY.CRD"), "not a chord library");
+  r = e2e::runVantor(words);
+  EXPECT_EQ(r.err, "") << "nothing left to repair";
 }
 
 TEST(HostDataFiles, ARelativeXdgDataHomeIsIgnored) {

@@ -3,10 +3,12 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "dos_test_drive.h"
+#include "scratch_mount.h"
 #include "pc/machine.h"
 
 namespace {
@@ -145,7 +147,7 @@ TEST_F(DosFilesTest, ASaveThatCannotHappenKeepsTheOldFileAndSaysSoOnStderr) {
   chmod((driveC / "RO").c_str(), 0555);
   ::testing::internal::CaptureStderr();
   EXPECT_LT(createHandle("C:\\RO\\VANTOR.CFG"), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "vantor: C:\\RO\\VANTOR.CFG not saved: access denied\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "vantor: C:\\RO\\VANTOR.CFG not saved: the directory is read-only\n");
   EXPECT_EQ(driveC.read("RO/VANTOR.CFG"), "old settings");
 
   struct rlimit saved;
@@ -164,9 +166,75 @@ TEST_F(DosFilesTest, ASaveThatCannotHappenKeepsTheOldFileAndSaysSoOnStderr) {
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(stored, 4);
   EXPECT_TRUE(refused);
-  EXPECT_EQ(said, "vantor: C:\\FULL\\SONG.CRD not saved: File too large\n");
+  EXPECT_EQ(said, "vantor: C:\\FULL\\SONG.CRD not saved: file too large\n");
   EXPECT_EQ(driveC.read("FULL/SONG.CRD"), "old song");
   EXPECT_EQ(driveC.names("FULL"), std::vector<std::string>{"SONG.CRD"}) << "no temporary file left";
+}
+
+// Every kind of save the host refuses is said with its reason, the program getting the DOS error
+// it always got; the old file stays as it was. A read-only mount and a full disk where the test
+// may mount; the rest everywhere.
+TEST_F(DosFilesTest, EveryRefusedSaveSaysTheHostsReason) {
+  driveC.write("LOCKED.CFG", "old");
+  chmod((driveC / "LOCKED.CFG").c_str(), 0444);
+  driveC.makeDirectory("VANTOR.CFG");
+  ASSERT_EQ(mkfifo((driveC / "PIPE.CFG").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", (driveC / "ZERO.CFG").c_str()), 0);
+  driveC.write("REAL.CFG", "real");
+  ASSERT_EQ(symlink("REAL.CFG", (driveC / "LINK.CFG").c_str()), 0);
+  driveC.write("SOURCE/KEPT.CFG", "kept");
+  driveC.makeDirectory("RO");
+  driveC.makeDirectory("FULL");
+  testing_mount::ScratchMount readOnly, full;
+  readOnly.readOnlyView((driveC / "SOURCE").string(), (driveC / "RO").string());
+  full.smallDisk((driveC / "FULL").string(), 4096);
+  if (full.mounted) driveC.write("FULL/FILLER", std::string(4096, 'x'));
+  struct Case {
+    const char* path;
+    uint8_t function; // 3Ch create, 3Dh open for writing
+    uint16_t error; // as the program gets it, at the create or open, or at the close
+    const char* reason;
+    bool needsMount;
+  };
+  const Case cases[] = {
+      {"C:\\LOCKED.CFG", 0x3C, 5, "the file is read-only", false},
+      {"C:\\LOCKED.CFG", 0x3D, 5, "the file is read-only", false},
+      {"C:\\VANTOR.CFG", 0x3C, 5, "is a directory", false},
+      {"C:\\VANTOR.CFG", 0x3D, 5, "is a directory", false},
+      {"C:\\PIPE.CFG", 0x3C, 5, "it is a pipe", false},
+      {"C:\\ZERO.CFG", 0x3C, 5, "it is a link leading out of the drive", false},
+      {"C:\\LINK.CFG", 0x3C, 5, "it is a symbolic link", false},
+      {"C:\\V QR 17.CRD", 0x3C, 3, "not a valid DOS name", false},
+      {"C:\\MY DIR\\SONG.CRD", 0x3C, 3, "not a valid DOS name", false},
+      {"C:\\NODIR\\SONG.CRD", 0x3C, 3, "path not found", false},
+      {"C:\\RO\\KEPT.CFG", 0x3C, 5, "read-only file system", true},
+      {"C:\\RO\\NEW.CFG", 0x3C, 5, "read-only file system", true},
+      {"C:\\FULL\\NEW.CFG", 0x3C, 0x1D, "no space left on device", true},
+  };
+  for (const Case& c : cases) {
+    if (c.needsMount && !(readOnly.mounted && full.mounted)) {
+      std::printf("[  SKIPPED ] %s: %s %s\n", c.path, readOnly.why.c_str(), full.why.c_str());
+      continue;
+    }
+    ::testing::internal::CaptureStderr();
+    Registers r = c.function == 0x3C ? dosPath(0x3C00, c.path) : dosPath(0x3D01, c.path);
+    if (!r.carry) {
+      // A disk that has room for the name but not the bytes refuses at the close.
+      dos(0x4000, const_cast<char*>("new settings"), r.ax, 12);
+      r = closeHandle(r.ax);
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(r.carry) << c.path;
+    EXPECT_EQ(r.ax, c.error) << c.path;
+    EXPECT_EQ(said, std::string("vantor: ") + c.path + " not saved: " + c.reason + "\n") << c.path;
+  }
+  EXPECT_EQ(driveC.read("LOCKED.CFG"), "old");
+  EXPECT_EQ(driveC.read("REAL.CFG"), "real");
+  EXPECT_EQ(driveC.read("SOURCE/KEPT.CFG"), "kept");
+  EXPECT_TRUE(fs::is_directory(driveC / "VANTOR.CFG"));
+  EXPECT_EQ(driveC.names(), (std::vector<std::string>{"FULL", "LINK.CFG", "LOCKED.CFG", "PIPE.CFG", "REAL.CFG", "RO",
+                                                     "SOURCE", "VANTOR.CFG", "ZERO.CFG"}))
+      << "no temporary file left";
 }
 
 TEST_F(DosFilesTest, NamesAreTheHostsEightThreeNamesWithoutRegardToCase) {
