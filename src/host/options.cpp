@@ -109,6 +109,7 @@ const char* usageText() {
          "  --scale N              window size, 640 x 480 times N (default: the largest that fits)\n"
          "  --fullscreen           start full screen (Alt+Enter toggles)\n"
          "  --journal              keep a training journal in C:\\VANTOR\\JOURNAL.TXT\n"
+         "  --practice             practice mode: repeat, choose what is asked, see the score\n"
          "  --stats [FILE.html]    summarize the journal of drive C: (and write a report page)\n"
          "  --replay-seed SEED     train with the questions of a journal's seed or session id\n"
          "  --help, --version\n";
@@ -161,6 +162,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
     else if (flag("--fullscreen")) { o.fullscreen = true; }
     else if (flag("--list-midi")) { o.listMidi = true; }
     else if (flag("--journal")) { o.programWords.push_back("journal"); }
+    else if (flag("--practice")) { o.programWords.push_back("practice"); }
     else if (name == "--stats") {
       o.stats = true;
       // The page is optional: a following word that is no option names it.

@@ -15,6 +15,8 @@
 #include "training/interval_exercise.h"
 #include "training/journal.h"
 #include "training/note_names.h"
+#include "training/practice_draw.h"
+#include "training/practice_exercise.h"
 #include "ui/list_box.h"
 #include "ui/popup.h"
 #include "ui/text_edit.h"
@@ -116,6 +118,17 @@ int askChord(TrainingSettings& t, const ChordLibrary& library, uint8_t count, un
 
 } // namespace
 
+bool playExerciseChords(const TrainingSettings& t, const uint8_t* slots, unsigned count) {
+  // The speaker sounds one note at a time, so it always plays chords broken.
+  bool broken = t.arpeggio == 1 || t.outputDevice == DEVICE_SPEAKER;
+  for (unsigned i = 0; i < count; ++i) {
+    const Chord& chord = chordLibrary.chords[slots[i]];
+    bool open = broken ? playBroken(t, t.drawnNotes[i], chord) : playBlock(t, t.drawnNotes[i], chord);
+    if (!open) return false;
+  }
+  return true;
+}
+
 uint16_t playChordExercise(TrainingSettings& settings) {
   TrainingSettings& t = settings;
   const ChordLibrary& library = chordLibrary;
@@ -136,15 +149,17 @@ uint16_t playChordExercise(TrainingSettings& settings) {
   ExerciseChords chords{static_cast<uint8_t>(n), {}};
   for (unsigned i = 0; i < n; ++i)
     t.drawnNotes[i] = drawNote(t.rangeLow[TRAINING_CHORDS], t.rangeHigh[TRAINING_CHORDS]);
-  for (unsigned i = 0; i < n; ++i) chords.slot[i] = static_cast<uint8_t>(randomBelow(count));
-
-  // The speaker sounds one note at a time, so it always plays chords broken.
-  bool broken = t.arpeggio == 1 || t.outputDevice == DEVICE_SPEAKER;
-  for (unsigned i = 0; i < chords.count; ++i) {
-    const Chord& chord = library.chords[chords.slot[i]];
-    bool open = broken ? playBroken(t, t.drawnNotes[i], chord) : playBlock(t, t.drawnNotes[i], chord);
-    if (!open) break;
+  uint8_t chosen[MAX_CHORDS];
+  uint8_t chosenCount = practiceMode() ? practiceChordSlots(practiceSettings, library, chosen) : 0;
+  for (unsigned i = 0; i < n; ++i) {
+    // A choice that fits nothing is refused when the training is armed; the whole library stands in.
+    if (chosenCount > 0) chords.slot[i] = chosen[randomBelow(chosenCount)];
+    else chords.slot[i] = static_cast<uint8_t>(randomBelow(count));
   }
+  practiceExercise.chordCount = chords.count;
+  for (unsigned i = 0; i < n; ++i) practiceExercise.chordSlots[i] = chords.slot[i];
+
+  playExerciseChords(t, chords.slot, chords.count);
 
   flushKeyboard();
   clearClickFlags();

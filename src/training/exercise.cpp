@@ -12,6 +12,7 @@
 #include "training/chord_exercise.h"
 #include "training/interval_exercise.h"
 #include "training/journal.h"
+#include "training/practice_exercise.h"
 #include "ui/meter.h"
 
 const char* const PLAY_PROMPT = "Press Enter or click right mouse button to play...";
@@ -119,6 +120,7 @@ void runExercise() {
 
   uint16_t result = 0;
   journalExerciseStarted();
+  practiceExerciseStarted();
   if (t.trainingKind == TRAINING_INTERVALS) result = playIntervalExercise(t);
   else if (t.trainingKind == TRAINING_CHORDS) result = playChordExercise(t);
   // The main screen ends the program next; nothing more is shown or played.

@@ -14,6 +14,8 @@
 #include "training/exercise.h"
 #include "training/journal.h"
 #include "training/note_names.h"
+#include "training/practice_draw.h"
+#include "shell/startup.h"
 #include "ui/popup.h"
 #include "ui/text_edit.h"
 #include "ui/value_box.h"
@@ -147,6 +149,30 @@ void append(char* summary, size_t size, const char* text) {
 
 } // namespace
 
+bool playIntervalNotes(const TrainingSettings& t) {
+  unsigned n = t.sequenceLength[TRAINING_INTERVALS];
+  ToneTicks ticks = toneTicks(t.delaySeconds[TRAINING_INTERVALS], t.onTimePercent[TRAINING_INTERVALS]);
+  // The speaker sounds one note at a time, so it plays harmonic intervals broken.
+  if (optionFlags.practice && practiceSettings.sound == SOUND_HARMONIC && t.outputDevice != DEVICE_SPEAKER) {
+    for (unsigned i = 0; i < n; ++i) {
+      noteOn(t.outputDevice, t.midiChannel, t.drawnNotes[i], t.velocity);
+      noteOn(t.outputDevice, t.midiChannel, t.drawnNotes[i + 1], t.velocity);
+      bool open = waitPlaying(ticks.on);
+      noteOff(t.outputDevice, t.midiChannel, t.drawnNotes[i], 0);
+      noteOff(t.outputDevice, t.midiChannel, t.drawnNotes[i + 1], 0);
+      if (!open || !waitPlaying(ticks.off)) return false;
+    }
+    return true;
+  }
+  for (unsigned i = 0; i <= n; ++i) {
+    noteOn(t.outputDevice, t.midiChannel, t.drawnNotes[i], t.velocity);
+    bool open = waitPlaying(ticks.on);
+    noteOff(t.outputDevice, t.midiChannel, t.drawnNotes[i], 0);
+    if (!open || !waitPlaying(ticks.off)) return false;
+  }
+  return true;
+}
+
 void askInterval(TrainingSettings& settings, uint8_t kind, uint8_t index) {
   int difference;
   char title[TEXT_BUFFER_SIZE];
@@ -174,16 +200,12 @@ uint16_t playIntervalExercise(TrainingSettings& settings) {
   showTrainingLine(STATUS_LINE_ROW, "Playing...");
 
   unsigned n = t.sequenceLength[TRAINING_INTERVALS];
-  for (unsigned i = 0; i <= n; ++i)
-    t.drawnNotes[i] = drawNote(t.rangeLow[TRAINING_INTERVALS], t.rangeHigh[TRAINING_INTERVALS]);
+  uint8_t low = t.rangeLow[TRAINING_INTERVALS], high = t.rangeHigh[TRAINING_INTERVALS];
+  // A choice that fits nothing is refused when the training is armed; the plain draw stands in.
+  if (!optionFlags.practice || !drawPracticeNotes(practiceSettings, low, high, n, t.drawnNotes))
+    for (unsigned i = 0; i <= n; ++i) t.drawnNotes[i] = drawNote(low, high);
 
-  ToneTicks ticks = toneTicks(t.delaySeconds[TRAINING_INTERVALS], t.onTimePercent[TRAINING_INTERVALS]);
-  for (unsigned i = 0; i <= n; ++i) {
-    noteOn(t.outputDevice, t.midiChannel, t.drawnNotes[i], t.velocity);
-    bool open = waitPlaying(ticks.on);
-    noteOff(t.outputDevice, t.midiChannel, t.drawnNotes[i], 0);
-    if (!open || !waitPlaying(ticks.off)) break;
-  }
+  playIntervalNotes(t);
 
   flushKeyboard();
   clearClickFlags();
