@@ -20,6 +20,7 @@
 #include "ui/list_box.h"
 #include "ui/popup.h"
 #include "ui/text_edit.h"
+#include "ui/widget.h"
 
 namespace {
 
@@ -96,20 +97,30 @@ int askChord(TrainingSettings& t, const ChordLibrary& library, uint8_t count, un
   else printCentered(window.x1, window.x2, window.y1 + 25, 0, TRANSPARENT_BACKGROUND, "%u. chord was:", i + 1);
   ListBox list;
   initListBox(list, window.x1 + 30, window.y1 + 55, 10, 7, library.chords[0].symbol, count, CHORD_RECORD_SIZE, 0);
+  // Practice mode's Repeat sits below the list.
+  Button repeat{};
+  bool practice = practiceMode();
+  if (practice) initButton(repeat, window.x1 + 46, window.y1 + 180, 6, 0, "Repeat");
   int chosen = -1;
   for (;;) {
     if (closeRequested()) break;
-    if (takePressed() && listClicked(list) == LIST_CHOSEN) {
+    uint16_t pressFlag = takePressed();
+    if (pressFlag && listClicked(list) == LIST_CHOSEN) {
       chosen = list.selected;
       break;
     }
-    if (keyAvailable()) {
+    uint8_t keyFlag = keyAvailable();
+    if (keyFlag) {
       readKey();
       // Esc takes the entry selected at that moment.
       if (lastKeyChar == KEY_ESC || listKey(list) == LIST_CHOSEN) {
         chosen = list.selected;
         break;
       }
+    }
+    if (practice && isActivated(repeat, keyFlag, pressFlag)) {
+      practiceRepeatAsked();
+      replayExercise(t, CURSOR_ARROW);
     }
   }
   closePopup(window);
@@ -177,6 +188,8 @@ uint16_t playChordExercise(TrainingSettings& settings) {
       // Judged by slot: two slots with the same symbol are still different answers.
       bool right = chosen == chords.slot[i];
       journalChord(t.drawnNotes[i], chord, library.chords[chosen], right);
+      if (practiceMode())
+        practiceAnswered(PracticeAnswer{QUESTION_CHORD, static_cast<uint8_t>(i), true, 0, static_cast<uint8_t>(chosen)});
       if (right) ++t.rightCount;
       else ++t.wrongCount;
       char verdict[TEXT_BUFFER_SIZE];

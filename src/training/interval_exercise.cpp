@@ -14,7 +14,9 @@
 #include "training/exercise.h"
 #include "training/journal.h"
 #include "training/note_names.h"
+#include "training/practice_answer.h"
 #include "training/practice_draw.h"
+#include "training/practice_exercise.h"
 #include "shell/startup.h"
 #include "ui/popup.h"
 #include "ui/text_edit.h"
@@ -83,7 +85,8 @@ Answer askByKeyboard(PopupWindow& window, const char* title) {
   return Answer{true, false, static_cast<int16_t>(readLong(text) & 0xFFFF)};
 }
 
-Answer askByMouse(PopupWindow& window, const char* title) {
+Answer askByMouse(TrainingSettings& settings, const char* title) {
+  PopupWindow& window = settings.answerWindow;
   openPopup(window, 160, 135, 480, 390);
   if (window.buffer.isNull()) return Answer{false, true, 0};
   printCentered(window.x1, window.x2, window.y1 + 10, 0, TRANSPARENT_BACKGROUND, "%s", title);
@@ -95,6 +98,10 @@ Answer askByMouse(PopupWindow& window, const char* title) {
     auto x = static_cast<uint16_t>(p.right ? window.x2 - 180 : window.x1 + 10);
     smallLabelBox(buttons[s], x, static_cast<uint16_t>(window.y1 + p.y), p.characters, "%s", INTERVAL_NAMES[s]);
   }
+  // Practice mode's Repeat sits in the right column, below its last button.
+  Button repeat{};
+  bool practice = practiceMode();
+  if (practice) initButton(repeat, window.x2 - 180 + 56, window.y1 + 212, 6, 0, "Repeat");
 
   Answer answer{false, false, 0};
   for (;;) {
@@ -102,11 +109,18 @@ Answer askByMouse(PopupWindow& window, const char* title) {
       answer.abandoned = true;
       break;
     }
-    if (keyAvailable()) {
+    uint8_t keyFlag = keyAvailable();
+    if (keyFlag) {
       readKey();
       if (lastKeyChar == KEY_ESC) break;
     }
-    if (takePressed()) {
+    uint16_t pressFlag = takePressed();
+    if (practice && isActivated(repeat, keyFlag, pressFlag)) {
+      practiceRepeatAsked();
+      replayExercise(settings, CURSOR_ARROW);
+      continue;
+    }
+    if (pressFlag) {
       int hit = -1;
       for (int s = 0; s < 13 && hit < 0; ++s)
         if (widgetClicked(buttons[s])) hit = s;
@@ -186,9 +200,19 @@ void askInterval(TrainingSettings& settings, uint8_t kind, uint8_t index) {
     difference = settings.drawnNotes[index] - settings.drawnNotes[index - 1];
     std::snprintf(title, sizeof title, "Interval between %u. and %u. chord was:", unsigned{index}, index + 1u);
   }
-  Answer answer = settings.answerMode == ANSWER_KEYBOARD ? askByKeyboard(settings.answerWindow, title)
-                                                         : askByMouse(settings.answerWindow, title);
+  Answer answer;
+  if (settings.answerMode == ANSWER_KEYBOARD && practiceMode()) {
+    TypedAnswer typed = askTypedInterval(settings, title);
+    answer = Answer{true, typed.abandoned, typed.semitones};
+  } else if (settings.answerMode == ANSWER_KEYBOARD) {
+    answer = askByKeyboard(settings.answerWindow, title);
+  } else {
+    answer = askByMouse(settings, title);
+  }
   if (answer.abandoned) return;
+  if (practiceMode())
+    practiceAnswered(PracticeAnswer{kind == ASK_NOTES ? QUESTION_NOTES : QUESTION_ROOTS, index, answer.given,
+                                    static_cast<int16_t>(answer.semitones), 0});
   judge(settings, difference, answer);
 }
 

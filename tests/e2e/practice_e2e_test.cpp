@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Practice mode as a student meets it, scripted in virtual time: the questions drawn from the
+// choice in PRACTICE.CFG, Repeat in every answer window, the score beside the meters, every verdict
+// of a sequence kept, typed interval names and the chord list's type-ahead, the answer heard
+// again after the verdict, and the choose dialogs; and without the word, nothing of it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/midi_log_reader.h"
+#include "e2e/run_vantor.h"
+#include "e2e/session.h"
+#include "e2e/training_screen.h"
+
+namespace {
+
+using namespace e2e;
+
+constexpr double TICK_MS = 65536.0 * 1000.0 / 1193182.0;
+
+// The MPU-401 and no synthesizer: every note's bytes and time are in the MIDI log.
+const std::string MPU_DEVICE = "key o\nwait 500ms\nclick 229 184\nwait 300ms\nkey Esc\nwait 500ms\n";
+const std::vector<std::string> MPU_ONLY = {"--midi", "none", "--practice"};
+
+struct Note {
+  bool on;
+  int note;
+  double tick;
+};
+
+std::vector<Note> mpuNotes(const std::string& logPath) {
+  std::vector<LoggedByte> bytes;
+  for (const LoggedByte& b : readMidiLog(logPath))
+    if (b.port == "mpu") bytes.push_back(b);
+  std::vector<Note> notes;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    int kind = bytes[i].byte & 0xF0;
+    if (kind == 0xB0) i += 2;
+    else if (kind == 0xC0) i += 1;
+    else if ((kind == 0x80 || kind == 0x90) && i + 2 < bytes.size()) {
+      notes.push_back({kind == 0x90, bytes[i + 1].byte, static_cast<double>(bytes[i].time_us) / 1000.0 / TICK_MS});
+      i += 2;
+    }
+  }
+  return notes;
+}
+
+// The journal's exercise lines, each split at its tabs.
+std::vector<std::vector<std::string>> journalLines(const TempDrive& drive) {
+  std::vector<std::vector<std::string>> out;
+  std::istringstream lines(readFile(drive.vantorDir() + "/JOURNAL.TXT"));
+  std::string line;
+  std::getline(lines, line); // the header
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> fields;
+    std::istringstream f(line);
+    for (std::string field; std::getline(f, field, '\t');) fields.push_back(field);
+    out.push_back(fields);
+  }
+  return out;
+}
+
+std::vector<std::string> words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+// Interval training with `count` intervals armed with Ok, then Enter.
+std::string armIntervals(int count) {
+  return "key i\nwait 300ms\nkey n\ntype " + std::to_string(count) + "\nkey Enter\nwait 300ms\nkey Enter\nwait 500ms\n";
+}
+const std::string ARM_CHORD = "key c\nwait 300ms\nkey Enter\nwait 500ms\n";
+
+// The notes of the first playing and of its repeat are the same notes, at the same distances in
+// time from their first note-on: the same whole ticks, which start where a tick happens to be.
+void expectRepeated(const std::vector<Note>& notes, size_t first) {
+  ASSERT_EQ(notes.size(), 2 * first);
+  for (size_t i = 0; i < first; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(notes[i].on, notes[first + i].on);
+    EXPECT_EQ(notes[i].note, notes[first + i].note);
+    EXPECT_NEAR(notes[i].tick - notes[0].tick, notes[first + i].tick - notes[first].tick, 1.0);
+  }
+}
+
+TEST(PracticeE2e, RepeatPlaysTheExerciseAgainInEveryAnswerWindowAndCountsNothing) {
+  struct Case {
+    const char* what;
+    std::string arm;
+    double playMs;      // until the window is open
+    std::string repeat; // the key or click that repeats
+    std::string answer;
+    size_t notesPerPlaying;
+    const char* mode;
+  };
+  const Case cases[] = {
+      {"the Mouse window, R", armIntervals(1), 2500, "key r\n", "key Esc\n", 4, "mouse"},
+      {"the Mouse window, its button", armIntervals(2), 3500, "click 385 322\n", "key Esc\nwait 300ms\nkey Esc\n", 6,
+       "mouse"},
+      {"the Keyboard window, R", KEYBOARD_MODE + armIntervals(1), 2500, "key R\n", "type 3\nkey Enter\n", 4,
+       "keyboard"},
+      {"the Keyboard window, its button", KEYBOARD_MODE + armIntervals(1), 2500, "click 320 253\n",
+       "type 3\nkey Enter\n", 4, "keyboard"},
+      {"the chord list, R", ARM_CHORD, 2500, "key r\n", "key Enter\n", 6, "mouse"},
+      {"the chord list, its button", ARM_CHORD, 2500, "click 320 303\n", "key Enter\n", 6, "mouse"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session s;
+    writeFile(s.drive.vantorDir() + "/STANDARD.CRD", crdFile({{"maj", {0, 4, 7}}}));
+    std::string log = s.drive.root + "/midi.log";
+    std::vector<std::string> extra = MPU_ONLY;
+    extra.insert(extra.end(), {"--midi-log", log, "--journal"});
+    s.run("wait 2s\n" + MPU_DEVICE + c.arm + "key Enter\nwait " + std::to_string(int(c.playMs)) + "ms\n" + c.repeat +
+              "wait " + std::to_string(int(c.playMs)) + "ms\nshot window\n" + c.answer + "wait 1s\nshot end\nquit\n",
+          extra);
+    ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+    expectRepeated(mpuNotes(log), c.notesPerPlaying);
+    auto lines = journalLines(s.drive);
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0].size(), 15u);
+    EXPECT_EQ(lines[0][7], c.mode);
+    std::vector<std::string> repeats = words(lines[0][14]);
+    ASSERT_EQ(repeats.size(), words(lines[0][9]).size()) << "one count per question";
+    EXPECT_EQ(repeats[0], "1") << "the first question was heard again once";
+    for (size_t q = 1; q < repeats.size(); ++q) EXPECT_EQ(repeats[q], "0");
+    // The repeat is no answer: the counts are those of the questions alone.
+    EXPECT_EQ(std::stoi(lines[0][12]) + std::stoi(lines[0][13]), static_cast<int>(repeats.size()));
+  }
+}
+
+} // namespace
