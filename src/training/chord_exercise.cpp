@@ -17,6 +17,7 @@
 #include "training/note_names.h"
 #include "training/practice_draw.h"
 #include "training/practice_exercise.h"
+#include "training/practice_score.h"
 #include "ui/list_box.h"
 #include "ui/popup.h"
 #include "ui/text_edit.h"
@@ -193,9 +194,12 @@ uint16_t playChordExercise(TrainingSettings& settings) {
       if (right) ++t.rightCount;
       else ++t.wrongCount;
       char verdict[TEXT_BUFFER_SIZE];
-      if (n == 1) std::snprintf(verdict, sizeof verdict, "%s ...It was %s.", right ? "Right!" : "Wrong!", name);
+      // Practice mode names the chord in a sequence too, and keeps every verdict of it.
+      if (n == 1 || practiceMode())
+        std::snprintf(verdict, sizeof verdict, "%s ...It was %s.", right ? "Right!" : "Wrong!", name);
       else std::snprintf(verdict, sizeof verdict, "%s", right ? "Right!" : "Wrong!");
       showVerdict(verdict);
+      if (practiceMode() && n > 1) showListedVerdict(static_cast<uint8_t>(i), verdict);
     }
     if (n > 1 && i > 0) {
       askInterval(t, ASK_CHORD_ROOTS, static_cast<uint8_t>(i));

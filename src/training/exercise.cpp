@@ -13,6 +13,7 @@
 #include "training/interval_exercise.h"
 #include "training/journal.h"
 #include "training/practice_exercise.h"
+#include "training/practice_score.h"
 #include "ui/meter.h"
 
 const char* const PLAY_PROMPT = "Press Enter or click right mouse button to play...";
@@ -108,6 +109,11 @@ void clearTrainingLines(TrainingSettings& settings) {
   clearTrainingLine(SEQUENCE_LINE_ROW);
   wipeResultLine();
   settings.armed = 0;
+  if (practiceMode()) {
+    clearVerdictList();
+    showHearHint(false);
+    practiceExercise.hearable = false;
+  }
 }
 
 bool armed() { return trainingSettings.armed == 1; }
@@ -121,6 +127,10 @@ void runExercise() {
   uint16_t result = 0;
   journalExerciseStarted();
   practiceExerciseStarted();
+  if (practiceMode()) {
+    clearVerdictList();
+    showHearHint(false);
+  }
   if (t.trainingKind == TRAINING_INTERVALS) result = playIntervalExercise(t);
   else if (t.trainingKind == TRAINING_CHORDS) result = playChordExercise(t);
   // The main screen ends the program next; nothing more is shown or played.
@@ -129,6 +139,11 @@ void runExercise() {
 
   for (unsigned i = 0; i < (result & 0xFFu); ++i) stepMeter(rightMeter, RIGHT_METER_COLOUR);
   for (unsigned i = 0; i < (result >> 8); ++i) stepMeter(wrongMeter, WRONG_METER_COLOUR);
+  if (practiceMode()) {
+    drawPracticeScore();
+    practiceExercise.hearable = practiceExercise.questions > 0;
+    showHearHint(practiceExercise.hearable);
+  }
 
   bool rightFull = meterFull(rightMeter);
   bool wrongFull = meterFull(wrongMeter);
@@ -140,4 +155,5 @@ void runExercise() {
   if (wrongFull) playTune(FAILURE_TUNE);
   clearTrainingLines(t);
   resetMeters();
+  if (practiceMode()) drawPracticeScore();
 }

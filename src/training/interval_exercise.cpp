@@ -17,6 +17,7 @@
 #include "training/practice_answer.h"
 #include "training/practice_draw.h"
 #include "training/practice_exercise.h"
+#include "training/practice_score.h"
 #include "shell/startup.h"
 #include "ui/popup.h"
 #include "ui/text_edit.h"
@@ -135,7 +136,21 @@ Answer askByMouse(TrainingSettings& settings, const char* title) {
   return answer;
 }
 
-void judge(TrainingSettings& settings, int difference, const Answer& answer) {
+// Practice mode keeps every verdict of a sequence: a question of notes on its own line, the
+// roots' interval after the verdict of the later chord.
+void listVerdict(const TrainingSettings& settings, uint8_t kind, uint8_t index, bool right, int folded,
+                 const char* verdict) {
+  if (kind == ASK_NOTES) {
+    if (settings.sequenceLength[TRAINING_INTERVALS] > 1) showListedVerdict(index, verdict);
+    return;
+  }
+  char roots[TEXT_BUFFER_SIZE];
+  if (right) std::snprintf(roots, sizeof roots, "  Roots: Right!");
+  else std::snprintf(roots, sizeof roots, "  Roots: Wrong! It was %d.", folded);
+  appendListedVerdict(index, roots);
+}
+
+void judge(TrainingSettings& settings, int difference, const Answer& answer, uint8_t kind, uint8_t index) {
   // Compound intervals rising above an octave fold into it; falling ones are left as they are.
   if (difference > 12) difference %= 12;
   char name[INTERVAL_NAME_BYTES];
@@ -153,6 +168,9 @@ void judge(TrainingSettings& settings, int difference, const Answer& answer) {
       std::snprintf(verdict, sizeof verdict, "Wrong! It was %s.", name);
   }
   showVerdict(verdict);
+  if (practiceMode())
+    listVerdict(settings, kind, index, answer.given && std::abs(answer.semitones) == std::abs(difference),
+                std::abs(difference), verdict);
 }
 
 // Appends to the summary, never past its buffer.
@@ -213,7 +231,7 @@ void askInterval(TrainingSettings& settings, uint8_t kind, uint8_t index) {
   if (practiceMode())
     practiceAnswered(PracticeAnswer{kind == ASK_NOTES ? QUESTION_NOTES : QUESTION_ROOTS, index, answer.given,
                                     static_cast<int16_t>(answer.semitones), 0});
-  judge(settings, difference, answer);
+  judge(settings, difference, answer, kind, index);
 }
 
 uint16_t playIntervalExercise(TrainingSettings& settings) {

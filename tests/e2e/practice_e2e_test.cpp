@@ -138,3 +138,113 @@ TEST(PracticeE2e, RepeatPlaysTheExerciseAgainInEveryAnswerWindowAndCountsNothing
 }
 
 } // namespace
+
+namespace {
+
+using namespace e2e;
+
+// Rows of the meter's inner column `x` in `colour`: a meter of n steps paints n to n + 2 rows, as
+// its first step paints the row it starts from as well and a level may round a row further.
+int meterRows(const Shot& shot, int x, uint32_t colour) {
+  int n = 0;
+  for (int line = 115; line <= 336; ++line) n += shot.at(x, line) == colour;
+  return n;
+}
+constexpr uint32_t GREEN = 0x00FF00, RED = 0xFF0000, BLACK_TEXT = 0x000000;
+// The numbers in the panels beside the meters: counts above them, shares below.
+constexpr int COUNT_LINE = 132 - 40, SHARE_LINE = 384 - 40;
+std::string leftPanel(const Shot& shot, int line) { return readLine(shot, line, BLACK_TEXT, 2, 69); }
+std::string rightPanel(const Shot& shot, int line) { return readLine(shot, line, BLACK_TEXT, 571, 637); }
+constexpr int VERDICT_LIST_LINE = 268 - 40, VERDICT_LIST_STEP = 18;
+constexpr int HINT_LINE = 230 - 40;
+
+const char* const INTERVAL_NAMES[13] = {
+    "Unison",        "a Semitone/Minor 2nd", "a Major 2nd",          "an Aug.2nd/Minor 3rd", "a Major 3rd",
+    "a Perfect 4th", "an Aug.4th/Dim.5th",   "a Perfect 5th",        "an Aug.5th/Minor 6th", "a Major 6th",
+    "an Aug.6th/Minor 7th", "a Major 7th",   "One Octave",
+};
+
+TEST(PracticeE2e, TheScoreBesideTheMetersMatchesThemAndEveryVerdictOfASequenceStays) {
+  // Three exercises of three intervals: the first answered right, wrong, right from the sequence a
+  // first run learnt, the others with Esc, which answers unison.
+  const std::string prefix = "wait 2s\n" + KEYBOARD_MODE + armIntervals(3) + "shot before\nkey Enter\nwait 4500ms\n";
+  Session learn;
+  learn.run(prefix + "key Enter\nwait 300ms\nkey Enter\nwait 300ms\nkey Enter\nwait 1s\nshot end\nquit\n",
+            {"--practice", "--opl", "none", "--midi", "none"});
+  ASSERT_EQ(learn.result.exitCode, 0) << learn.result.err;
+  std::vector<int> notes = sequenceNotes(readLine(learn.shots["end"], SEQUENCE_LINE));
+  ASSERT_EQ(notes.size(), 4u);
+
+  std::string answers;
+  for (int i = 0; i < 3; ++i)
+    answers += (i == 1 ? "type 99" : "type " + std::to_string(folded(notes[i], notes[i + 1]))) + "\nkey Enter\nwait 300ms\n";
+  std::string escapes = "key Enter\nwait 4500ms\nkey Esc\nwait 300ms\nkey Esc\nwait 300ms\nkey Esc\nwait 1s\n";
+  Session s;
+  s.run(prefix + answers + "wait 1s\nshot first\n" + escapes + "shot second\n" + escapes + "shot third\nquit\n",
+        {"--practice", "--opl", "none", "--midi", "none", "--journal"});
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+
+  EXPECT_EQ(leftPanel(s.shots["before"], COUNT_LINE), "0");
+  EXPECT_EQ(rightPanel(s.shots["before"], COUNT_LINE), "0");
+  EXPECT_EQ(rightPanel(s.shots["before"], SHARE_LINE), "-");
+  struct Expected {
+    const char* shot;
+    int right, wrong;
+    const char* rightShare;
+    const char* wrongShare;
+  };
+  // The journal's counts, exercise by exercise, are what the meters took.
+  auto lines = journalLines(s.drive);
+  ASSERT_EQ(lines.size(), 3u);
+  int right = 0, wrong = 0;
+  for (int e = 0; e < 3; ++e) {
+    const Shot& shot = s.shots[e == 0 ? "first" : e == 1 ? "second" : "third"];
+    SCOPED_TRACE(e);
+    right += std::stoi(lines[e][12]);
+    wrong += std::stoi(lines[e][13]);
+    if (e == 0) {
+      EXPECT_EQ(right, 2);
+      EXPECT_EQ(wrong, 1);
+    }
+    EXPECT_EQ(rightPanel(shot, COUNT_LINE), std::to_string(right));
+    EXPECT_EQ(leftPanel(shot, COUNT_LINE), std::to_string(wrong));
+    int total = right + wrong;
+    EXPECT_EQ(rightPanel(shot, SHARE_LINE), std::to_string((200 * right + total) / (2 * total)) + "%");
+    EXPECT_EQ(leftPanel(shot, SHARE_LINE), std::to_string((200 * wrong + total) / (2 * total)) + "%");
+    EXPECT_GE(meterRows(shot, 604, GREEN), right);
+    EXPECT_LE(meterRows(shot, 604, GREEN), right + 2);
+    EXPECT_GE(meterRows(shot, 35, RED), wrong);
+    EXPECT_LE(meterRows(shot, 35, RED), wrong + 2);
+    EXPECT_EQ(readLine(shot, HINT_LINE), "R: hear it again    A: hear your answer");
+  }
+  // Every verdict of the first exercise, numbered, until the next starts.
+  const Shot& first = s.shots["first"];
+  for (int i = 0; i < 3; ++i) {
+    int d = folded(notes[i], notes[i + 1]);
+    std::string verdict = i == 1 ? "Wrong! It was " + std::to_string(d) + " ..." + INTERVAL_NAMES[d] + "."
+                                 : std::string("Right! ...") + INTERVAL_NAMES[d] + ".";
+    EXPECT_EQ(readLine(first, VERDICT_LIST_LINE + VERDICT_LIST_STEP * i), std::to_string(i + 1) + ". " + verdict);
+  }
+  EXPECT_EQ(readLine(first, VERDICT_LIST_LINE + VERDICT_LIST_STEP * 3), "");
+}
+
+TEST(PracticeE2e, AMultiChordVerdictNamesTheChordAndTheRootsVerdictFollowsIt) {
+  Session s;
+  writeFile(s.drive.vantorDir() + "/STANDARD.CRD", crdFile({{"maj7", {0, 4, 7, 11}}}));
+  s.run("wait 2s\nkey c\nwait 300ms\nkey n\ntype 2\nkey Enter\nwait 300ms\nkey Enter\nwait 500ms\nkey Enter\n"
+        "wait 6s\nkey Enter\nwait 300ms\nshot verdict1\nkey Enter\nwait 300ms\nkey Esc\nwait 1s\nshot end\nquit\n",
+        {"--practice", "--opl", "none", "--midi", "none"});
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  std::vector<int> roots = maj7Roots(readLine(s.shots["end"], SEQUENCE_LINE));
+  ASSERT_EQ(roots.size(), 2u);
+  static const char* const PITCHES[6] = {"C", "C#", "D", "D#", "E", "F"};
+  std::string first = std::string("Right! ...It was ") + PITCHES[roots[0] - 60] + "maj7.";
+  EXPECT_EQ(readLine(s.shots["verdict1"], RESULT_LINE), first);
+  std::string second = std::string("Right! ...It was ") + PITCHES[roots[1] - 60] + "maj7.";
+  EXPECT_EQ(readLine(s.shots["end"], VERDICT_LIST_LINE), "1. " + first);
+  int d = std::abs(roots[1] - roots[0]);
+  std::string roots2 = d == 0 ? "  Roots: Right!" : "  Roots: Wrong! It was " + std::to_string(d) + ".";
+  EXPECT_EQ(readLine(s.shots["end"], VERDICT_LIST_LINE + VERDICT_LIST_STEP), "2. " + second + roots2);
+}
+
+} // namespace
