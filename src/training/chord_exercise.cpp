@@ -12,6 +12,7 @@
 #include "pc/pc.h"
 #include "sound/note_interface.h"
 #include "training/exercise.h"
+#include "training/chord_type_ahead.h"
 #include "training/interval_exercise.h"
 #include "training/journal.h"
 #include "training/note_names.h"
@@ -102,6 +103,8 @@ int askChord(TrainingSettings& t, const ChordLibrary& library, uint8_t count, un
   Button repeat{};
   bool practice = practiceMode();
   if (practice) initButton(repeat, window.x1 + 46, window.y1 + 180, 6, 0, "Repeat");
+  ChordTypeAhead ahead;
+  startTypeAhead(ahead);
   int chosen = -1;
   for (;;) {
     if (closeRequested()) break;
@@ -122,8 +125,11 @@ int askChord(TrainingSettings& t, const ChordLibrary& library, uint8_t count, un
     if (practice && isActivated(repeat, keyFlag, pressFlag)) {
       practiceRepeatAsked();
       replayExercise(t, CURSOR_ARROW);
+    } else if (practice && keyFlag) {
+      typeAheadKey(ahead, list, library, count);
     }
   }
+  if (practice) endTypeAhead();
   closePopup(window);
   return chosen;
 }

@@ -248,3 +248,78 @@ TEST(PracticeE2e, AMultiChordVerdictNamesTheChordAndTheRootsVerdictFollowsIt) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace e2e;
+
+// The notes switched on, in order.
+std::vector<int> onNotes(const std::vector<Note>& notes, size_t from = 0) {
+  std::vector<int> out;
+  for (size_t i = from; i < notes.size(); ++i)
+    if (notes[i].on) out.push_back(notes[i].note);
+  return out;
+}
+
+TEST(PracticeE2e, TypingASymbolsFirstCharactersChoosesItAndAHearsItOnTheQuestionsRoot) {
+  Session s;
+  std::string log = s.drive.root + "/midi.log";
+  std::vector<std::string> extra = MPU_ONLY;
+  extra.insert(extra.end(), {"--midi-log", log, "--journal"});
+  s.run("wait 2s\n" + MPU_DEVICE + ARM_CHORD + "key Enter\nwait 2500ms\ntype m1\nwait 300ms\nshot typed\nkey Enter\n"
+        "wait 1s\nshot verdict\nkey a\nwait 2s\nkey r\nwait 2s\nquit\n",
+        extra);
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  auto lines = journalLines(s.drive);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0][10], "m11") << "m1 leads to the first symbol that starts so";
+  // The list shows the choice selected: black on light blue.
+  int shown = -1;
+  for (int row = 0; row < 7; ++row)
+    if (readLine(s.shots["typed"], 148 + 55 + 3 + 16 * row - 40, 0x000000, 280, 359) == "m11") shown = row;
+  EXPECT_GE(shown, 0) << "m11 shown selected";
+
+  std::vector<Note> notes = mpuNotes(log);
+  std::vector<int> on = onNotes(notes);
+  std::string asked = lines[0][9];
+  int root = noteNumber(asked.substr(0, asked.find(':')));
+  ASSERT_GE(root, 60);
+  // The question's chord, the chosen m11 on its root, then the question again.
+  std::vector<int> played(on.begin(), on.begin() + (on.size() - 6) / 2);
+  std::vector<int> answered(on.begin() + played.size(), on.begin() + played.size() + 6);
+  std::vector<int> again(on.begin() + played.size() + 6, on.end());
+  const int M11[6] = {0, 3, 7, 10, 14, 17};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(answered[i], root + M11[i]) << i;
+  EXPECT_EQ(again, played);
+  EXPECT_EQ(played[0], root);
+}
+
+TEST(PracticeE2e, AfterTheVerdictAPlaysTheAnsweredIntervalFromTheQuestionsFirstNote) {
+  Session s;
+  std::string log = s.drive.root + "/midi.log";
+  std::vector<std::string> extra = MPU_ONLY;
+  extra.insert(extra.end(), {"--midi-log", log, "--journal"});
+  s.run("wait 2s\n" + MPU_DEVICE + KEYBOARD_MODE + armIntervals(1) +
+            "key Enter\nwait 2500ms\ntype -M6\nkey Enter\nwait 1s\nshot verdict\nkey A\nwait 2500ms\nkey R\nwait 2500ms\n"
+            "key a\nwait 2500ms\nshot about\nkey Enter\nwait 2500ms\nkey Esc\nwait 300ms\nkey a\nwait 2500ms\nquit\n",
+        extra);
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  auto lines = journalLines(s.drive);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0][10], "9") << "the short name with its sign";
+  std::vector<std::string> played = words(lines[0][8]);
+  int first = noteNumber(played[0]), second = noteNumber(played[1]);
+  int answered = second >= first ? first + 9 : first - 9;
+  std::vector<int> on = onNotes(mpuNotes(log));
+  // The question, the answer from its first note in the question's direction, the question again,
+  // the answer again (A after the verdict means no About), then the next exercise and its answer.
+  std::vector<int> expected = {first, second, first, answered, first, second, first, answered};
+  played = words(lines[1][8]);
+  int next1 = noteNumber(played[0]), next2 = noteNumber(played[1]);
+  expected.insert(expected.end(), {next1, next2, next1, next1});
+  EXPECT_EQ(on, expected);
+  EXPECT_NE(readLine(s.shots["about"], 172 + 15 - 40, 0x000000, 180, 460), "Vantor 1.0, intervals and chords")
+      << "no information panel";
+}
+
+} // namespace

@@ -21,3 +21,28 @@ TEST(PracticeAnswer, ShortNamesAndNumbersGiveTheirSemitones) {
 }
 
 } // namespace
+
+#include <cstring>
+
+#include "training/chord_type_ahead.h"
+
+namespace {
+
+TEST(ChordTypeAhead, TheFirstCharactersOfASymbolFindItSameCaseFirst) {
+  ChordLibrary library{};
+  const char* const symbols[] = {"maj", "m", "7", "maj7", "m7", "7sus4", "m11", "Maj9", "6/9"};
+  library.chordCount = 9;
+  for (int i = 0; i < 9; ++i) std::strcpy(library.chords[i].symbol, symbols[i]);
+  struct Case {
+    const char* typed;
+    int entry;
+  };
+  const Case cases[] = {
+      {"m", 0},    {"ma", 0},  {"maj7", 3}, {"m7", 4}, {"m1", 6}, {"m11", 6}, {"7", 2}, {"7s", 5},
+      {"M", 7},    {"Ma", 7},  {"MAJ7", 3}, {"6/", 8}, {"x", -1}, {"", -1},   {"m111", -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(typeAheadMatch(library, 9, c.typed), c.entry) << '"' << c.typed << '"';
+  EXPECT_EQ(typeAheadMatch(library, 6, "m1"), -1) << "only the entries in use";
+}
+
+} // namespace
