@@ -323,3 +323,94 @@ TEST(PracticeE2e, AfterTheVerdictAPlaysTheAnsweredIntervalFromTheQuestionsFirstN
 }
 
 } // namespace
+
+namespace {
+
+using namespace e2e;
+
+// The interval choice opened from the setup dialog with S.
+const std::string OPEN_INTERVAL_CHOICE = "key i\nwait 300ms\nkey s\nwait 300ms\n";
+// Check boxes of the interval choice, as screen coordinates.
+std::string clickIntervalBox(int semitones) {
+  int column = semitones < 7 ? 0 : 1, line = semitones < 7 ? semitones : semitones - 7;
+  return "click " + std::to_string(90 + 12 + 160 * column + 4) + " " + std::to_string(120 + 36 + 19 * line - 40 + 8) + "\n";
+}
+const std::string CLICK_DIRECTION_UP = "click " + std::to_string(90 + 108 + 72 + 4) + " " + std::to_string(120 + 172 - 40 + 8) + "\n";
+constexpr int INTERVAL_FITS_LINE = 120 + 222 - 40;
+
+TEST(PracticeE2e, TheIntervalChoiceIsWrittenAndTwoHundredQuestionsHonourIt) {
+  Session s;
+  // Five intervals an exercise, forty exercises, each question answered with Esc.
+  std::string script = "wait 2s\n" + OPEN_INTERVAL_CHOICE + "key n\nwait 300ms\n" + clickIntervalBox(5) +
+                       clickIntervalBox(7) + CLICK_DIRECTION_UP + "wait 300ms\nshot choice\nkey Enter\nwait 300ms\n"
+                       "key n\ntype 2\nkey Enter\nwait 300ms\nkey Enter\nwait 500ms\n";
+  for (int e = 0; e < 100; ++e) script += "key Enter\nwait 3500ms\nkey Esc\nwait 200ms\nkey Esc\nwait 200ms\n";
+  s.run(script + "quit\n", {"--practice", "--journal", "--opl", "none", "--midi", "none"});
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  EXPECT_EQ(readFile(s.drive.vantorDir() + "/PRACTICE.CFG"),
+            "intervals=5,7\r\ndirection=up\r\nsound=melodic\r\nchords=*\r\n");
+  EXPECT_EQ(readLine(s.shots["choice"], INTERVAL_FITS_LINE, 0x000000, 100, 420), "");
+
+  auto lines = journalLines(s.drive);
+  ASSERT_EQ(lines.size(), 100u);
+  int count[13] = {};
+  for (const auto& line : lines) {
+    std::vector<std::string> notes = words(line[8]);
+    ASSERT_EQ(notes.size(), 3u);
+    for (size_t i = 0; i + 1 < notes.size(); ++i) {
+      int from = noteNumber(notes[i]), to = noteNumber(notes[i + 1]);
+      ASSERT_GE(from, 60);
+      ASSERT_LE(to, 72);
+      ASSERT_TRUE(to - from == 5 || to - from == 7) << line[8];
+      ++count[to - from];
+    }
+  }
+  // Two rising steps of a fourth or a fifth fit the octave only as 5 + 5, 5 + 7 or 7 + 5.
+  EXPECT_GT(count[5], count[7]);
+  EXPECT_GT(count[7], 40);
+}
+
+TEST(PracticeE2e, AChoiceThatFitsNothingIsSaidAndNotArmed) {
+  Session s;
+  s.run("wait 2s\n" + OPEN_INTERVAL_CHOICE + "key n\nwait 300ms\n" + clickIntervalBox(12) + "wait 300ms\nshot octave\n" +
+            CLICK_DIRECTION_UP + "wait 300ms\nshot octaveUp\nkey Enter\nwait 300ms\nkey n\ntype 2\nkey Enter\nwait 300ms\n"
+            "key s\nwait 300ms\nshot count2\nkey Esc\nwait 300ms\n"
+            "key Enter\nwait 500ms\nshot refused\nkey Enter\nwait 300ms\nkey Esc\nwait 300ms\nkey Enter\nwait 3s\nshot after\nquit\n",
+        {"--practice", "--opl", "none", "--midi", "none"});
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  // Octaves up and down fit c5..c6 in any number, a rising one too; two rising octaves do not.
+  EXPECT_EQ(readLine(s.shots["octave"], INTERVAL_FITS_LINE, 0x000000, 100, 420), "");
+  EXPECT_EQ(readLine(s.shots["octaveUp"], INTERVAL_FITS_LINE, 0x000000, 100, 420), "");
+  EXPECT_EQ(readLine(s.shots["count2"], INTERVAL_FITS_LINE, 0x000000, 100, 420), "Nothing fits the range!");
+  std::string said;
+  for (int line = 150; line < 300 && said.empty(); ++line) {
+    std::string text = readLine(s.shots["refused"], line, 0x000000, 214, 426);
+    if (text.find("fits") != std::string::npos) said = text;
+  }
+  EXPECT_EQ(said, "Nothing fits the range!");
+  EXPECT_EQ(readLine(s.shots["after"], STATUS_LINE), "") << "not armed: Enter plays nothing";
+  EXPECT_TRUE(soundingSegments(s.wav).empty());
+}
+
+TEST(PracticeE2e, TheChordChoiceIsWrittenAndAskedFrom) {
+  Session s;
+  // None, then maj and m checked.
+  std::string script = "wait 2s\nkey c\nwait 300ms\nkey s\nwait 300ms\nkey n\nwait 300ms\nshot none\n"
+                       "click 126 88\nclick 126 104\nwait 300ms\nshot two\nkey Enter\nwait 300ms\nkey Enter\nwait 500ms\n";
+  for (int e = 0; e < 20; ++e) script += "key Enter\nwait 1500ms\nkey Enter\nwait 300ms\n";
+  s.run(script + "quit\n", {"--practice", "--journal", "--opl", "none", "--midi", "none"});
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  EXPECT_EQ(readFile(s.drive.vantorDir() + "/PRACTICE.CFG"),
+            "intervals=0,1,2,3,4,5,6,7,8,9,10,11,12\r\ndirection=both\r\nsound=melodic\r\nchords=maj,m\r\n");
+  EXPECT_EQ(readLine(s.shots["none"], 112 + 232 - 40, 0x000000, 338, 520), "Nothing chosen!");
+  EXPECT_EQ(readLine(s.shots["two"], 112 + 232 - 40, 0x000000, 338, 520), "");
+  auto lines = journalLines(s.drive);
+  ASSERT_EQ(lines.size(), 20u);
+  std::map<std::string, int> asked;
+  for (const auto& line : lines) ++asked[line[9].substr(line[9].find(':') + 1)];
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_GT(asked["maj"], 0);
+  EXPECT_GT(asked["m"], 0);
+}
+
+} // namespace
