@@ -414,3 +414,94 @@ TEST(PracticeE2e, TheChordChoiceIsWrittenAndAskedFrom) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace e2e;
+
+TEST(PracticeE2e, HarmonicIntervalsSoundTheirTwoNotesTogether) {
+  Session s;
+  writeFile(s.drive.vantorDir() + "/PRACTICE.CFG", "intervals=7\r\ndirection=up\r\nsound=harmonic\r\n");
+  std::string log = s.drive.root + "/midi.log";
+  std::vector<std::string> extra = MPU_ONLY;
+  extra.insert(extra.end(), {"--midi-log", log, "--journal"});
+  s.run("wait 2s\n" + MPU_DEVICE + armIntervals(1) + "key Enter\nwait 2s\nkey r\nwait 2s\nkey Esc\nwait 1s\nquit\n", extra);
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  EXPECT_EQ(s.result.err, "");
+  std::vector<Note> notes = mpuNotes(log);
+  // The fifth as one sound, then again for the repeat: on, on, off, off twice.
+  ASSERT_EQ(notes.size(), 8u);
+  for (int playing = 0; playing < 2; ++playing) {
+    const Note* n = &notes[4 * playing];
+    EXPECT_TRUE(n[0].on && n[1].on && !n[2].on && !n[3].on);
+    EXPECT_EQ(n[1].note - n[0].note, 7);
+    EXPECT_LT(n[1].tick - n[0].tick, 0.1) << "together";
+    EXPECT_GE(n[2].tick - n[0].tick, 14);
+    EXPECT_LE(n[2].tick - n[0].tick, 15.1);
+    EXPECT_GE(n[0].note, 60);
+    EXPECT_LE(n[1].note, 72);
+  }
+  auto lines = journalLines(s.drive);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0][9], "+7");
+}
+
+TEST(PracticeE2e, AnIgnoredLineOfPracticeCfgIsSaidOnceOnStderr) {
+  Session s;
+  writeFile(s.drive.vantorDir() + "/PRACTICE.CFG", "intervals=5,7\r\nspeed=fast\r\ndirection=up\r\nsound=loud\r\n");
+  s.run("wait 2s\nquit\n", {"--practice"});
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  EXPECT_EQ(s.result.err,
+            "PRACTICE.CFG line 2 ignored (unknown key): speed=fast\n"
+            "PRACTICE.CFG line 4 ignored (bad value, default kept): sound=loud\n");
+}
+
+// Every screen of the plain program that the other end-to-end tests look at: the main screen, both
+// setup dialogs, both interval answer windows, the chord list, the output and input dialogs, the
+// information panel, the chord editor, and a training's verdicts and meters.
+const std::string EVERY_SCREEN =
+    "wait 2s\nshot main\nkey i\nwait 300ms\nshot intervalSetup\nkey n\ntype 2\nkey Enter\nwait 300ms\nkey Enter\n"
+    "wait 500ms\nkey Enter\nwait 3500ms\nshot mouseWindow\nkey Esc\nwait 300ms\nkey Esc\nwait 1s\nshot verdicts\n" +
+    KEYBOARD_MODE + "shot inputDone\nkey Enter\nwait 3500ms\nshot keyboardWindow\ntype 4\nkey Enter\nwait 300ms\n"
+    "key Esc\nwait 1s\nshot keyboardVerdicts\nkey c\nwait 300ms\nshot chordSetup\nkey Enter\nwait 500ms\nkey Enter\n"
+    "wait 2500ms\nshot chordWindow\nkey Enter\nwait 1s\nshot chordVerdict\nkey o\nwait 500ms\nshot output\nkey Esc\n"
+    "wait 300ms\nkey n\nwait 300ms\nshot input\nkey Esc\nwait 300ms\nkey a\nwait 300ms\nshot about\nkey Esc\n"
+    "wait 300ms\nkey e\nwait 1s\nshot editor\nkey Esc\nwait 1s\nshot back\nquit\n";
+
+TEST(PracticeE2e, WithoutTheWordAPracticeCfgChangesNoScreenNoByteAndNoFile) {
+  const std::string cfg = "intervals=12\r\ndirection=up\r\nsound=harmonic\r\nchords=maj\r\nnonsense\r\n";
+  const std::vector<std::string> words = {"--clock", "2026-11-03T19:00:00", "--midi", "none", "--journal"};
+  Session plain, withFile;
+  writeFile(withFile.drive.vantorDir() + "/PRACTICE.CFG", cfg);
+  std::string plainLog = plain.drive.root + "/midi.log", fileLog = withFile.drive.root + "/midi.log";
+  std::vector<std::string> a = words, b = words;
+  a.insert(a.end(), {"--midi-log", plainLog});
+  b.insert(b.end(), {"--midi-log", fileLog});
+  plain.run(EVERY_SCREEN, a);
+  withFile.run(EVERY_SCREEN, b);
+  ASSERT_EQ(plain.result.exitCode, 0) << plain.result.err;
+  ASSERT_EQ(withFile.result.exitCode, 0) << withFile.result.err;
+  EXPECT_EQ(withFile.result.err, plain.result.err);
+  EXPECT_EQ(withFile.result.out, plain.result.out);
+  ASSERT_EQ(plain.shots.size(), 15u);
+  for (const auto& [name, shot] : plain.shots) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(withFile.shots[name].rgb.size(), shot.rgb.size());
+    EXPECT_TRUE(withFile.shots[name].rgb == shot.rgb);
+  }
+  // The verdicts of the plain program: one on the result line, none kept above, no numbers.
+  EXPECT_NE(readLine(plain.shots["verdicts"], RESULT_LINE), "");
+  EXPECT_EQ(readLine(plain.shots["verdicts"], 268 - 40), "");
+  EXPECT_EQ(readLine(plain.shots["verdicts"], 132 - 40, 0x000000, 571, 637), "");
+  EXPECT_TRUE(withFile.wav.stereo == plain.wav.stereo);
+  EXPECT_EQ(readFile(fileLog), readFile(plainLog));
+  EXPECT_FALSE(readFile(plainLog).empty() && plain.wav.stereo.empty());
+  EXPECT_EQ(readFile(withFile.drive.vantorDir() + "/PRACTICE.CFG"), cfg);
+  EXPECT_FALSE(std::filesystem::exists(plain.drive.vantorDir() + "/PRACTICE.CFG"));
+  EXPECT_EQ(readFile(withFile.drive.vantorDir() + "/VANTOR.CFG"), readFile(plain.drive.vantorDir() + "/VANTOR.CFG"));
+  std::string journal = readFile(plain.drive.vantorDir() + "/JOURNAL.TXT");
+  EXPECT_EQ(readFile(withFile.drive.vantorDir() + "/JOURNAL.TXT"), journal);
+  EXPECT_EQ(journal.find("repeats"), std::string::npos);
+}
+
+} // namespace
