@@ -50,6 +50,16 @@ std::vector<Note> mpuNotes(const std::string& logPath) {
   return notes;
 }
 
+// Runs the script on the MPU-401 with the journal, after start-up and the choice of the device;
+// the MIDI log's path.
+std::string runOnMpu(Session& s, const std::string& script) {
+  std::string log = s.drive.root + "/midi.log";
+  std::vector<std::string> extra = MPU_ONLY;
+  extra.insert(extra.end(), {"--midi-log", log, "--journal"});
+  s.run("wait 2s\n" + MPU_DEVICE + script, extra);
+  return log;
+}
+
 // The journal's exercise lines, each split at its tabs.
 std::vector<std::vector<std::string>> journalLines(const TempDrive& drive) {
   std::vector<std::vector<std::string>> out;
@@ -116,12 +126,8 @@ TEST(PracticeE2e, RepeatPlaysTheExerciseAgainInEveryAnswerWindowAndCountsNothing
     SCOPED_TRACE(c.what);
     Session s;
     writeFile(s.drive.vantorDir() + "/STANDARD.CRD", crdFile({{"maj", {0, 4, 7}}}));
-    std::string log = s.drive.root + "/midi.log";
-    std::vector<std::string> extra = MPU_ONLY;
-    extra.insert(extra.end(), {"--midi-log", log, "--journal"});
-    s.run("wait 2s\n" + MPU_DEVICE + c.arm + "key Enter\nwait " + std::to_string(int(c.playMs)) + "ms\n" + c.repeat +
-              "wait " + std::to_string(int(c.playMs)) + "ms\nshot window\n" + c.answer + "wait 1s\nshot end\nquit\n",
-          extra);
+    std::string log = runOnMpu(s, c.arm + "key Enter\nwait " + std::to_string(int(c.playMs)) + "ms\n" + c.repeat + "wait " +
+                                      std::to_string(int(c.playMs)) + "ms\nshot window\n" + c.answer + "wait 1s\nshot end\nquit\n");
     ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
     expectRepeated(mpuNotes(log), c.notesPerPlaying);
     auto lines = journalLines(s.drive);
@@ -263,12 +269,8 @@ std::vector<int> onNotes(const std::vector<Note>& notes, size_t from = 0) {
 
 TEST(PracticeE2e, TypingASymbolsFirstCharactersChoosesItAndAHearsItOnTheQuestionsRoot) {
   Session s;
-  std::string log = s.drive.root + "/midi.log";
-  std::vector<std::string> extra = MPU_ONLY;
-  extra.insert(extra.end(), {"--midi-log", log, "--journal"});
-  s.run("wait 2s\n" + MPU_DEVICE + ARM_CHORD + "key Enter\nwait 2500ms\ntype m1\nwait 300ms\nshot typed\nkey Enter\n"
-        "wait 1s\nshot verdict\nkey a\nwait 2s\nkey r\nwait 2s\nquit\n",
-        extra);
+  std::string log = runOnMpu(s, ARM_CHORD + "key Enter\nwait 2500ms\ntype m1\nwait 300ms\nshot typed\nkey Enter\n"
+                                 "wait 1s\nshot verdict\nkey a\nwait 2s\nkey r\nwait 2s\nquit\n");
   ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
   auto lines = journalLines(s.drive);
   ASSERT_EQ(lines.size(), 1u);
@@ -296,13 +298,10 @@ TEST(PracticeE2e, TypingASymbolsFirstCharactersChoosesItAndAHearsItOnTheQuestion
 
 TEST(PracticeE2e, AfterTheVerdictAPlaysTheAnsweredIntervalFromTheQuestionsFirstNote) {
   Session s;
-  std::string log = s.drive.root + "/midi.log";
-  std::vector<std::string> extra = MPU_ONLY;
-  extra.insert(extra.end(), {"--midi-log", log, "--journal"});
-  s.run("wait 2s\n" + MPU_DEVICE + KEYBOARD_MODE + armIntervals(1) +
-            "key Enter\nwait 2500ms\ntype -M6\nkey Enter\nwait 1s\nshot verdict\nkey A\nwait 2500ms\nkey R\nwait 2500ms\n"
-            "key a\nwait 2500ms\nshot about\nkey Enter\nwait 2500ms\nkey Esc\nwait 300ms\nkey a\nwait 2500ms\nquit\n",
-        extra);
+  std::string log = runOnMpu(s, KEYBOARD_MODE + armIntervals(1) +
+                                    "key Enter\nwait 2500ms\ntype -M6\nkey Enter\nwait 1s\nshot verdict\nkey A\nwait 2500ms\n"
+                                    "key R\nwait 2500ms\nkey a\nwait 2500ms\nshot about\nkey Enter\nwait 2500ms\nkey Esc\n"
+                                    "wait 300ms\nkey a\nwait 2500ms\nquit\n");
   ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
   auto lines = journalLines(s.drive);
   ASSERT_EQ(lines.size(), 2u);
@@ -422,10 +421,7 @@ using namespace e2e;
 TEST(PracticeE2e, HarmonicIntervalsSoundTheirTwoNotesTogether) {
   Session s;
   writeFile(s.drive.vantorDir() + "/PRACTICE.CFG", "intervals=7\r\ndirection=up\r\nsound=harmonic\r\n");
-  std::string log = s.drive.root + "/midi.log";
-  std::vector<std::string> extra = MPU_ONLY;
-  extra.insert(extra.end(), {"--midi-log", log, "--journal"});
-  s.run("wait 2s\n" + MPU_DEVICE + armIntervals(1) + "key Enter\nwait 2s\nkey r\nwait 2s\nkey Esc\nwait 1s\nquit\n", extra);
+  std::string log = runOnMpu(s, armIntervals(1) + "key Enter\nwait 2s\nkey r\nwait 2s\nkey Esc\nwait 1s\nquit\n");
   ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
   EXPECT_EQ(s.result.err, "");
   std::vector<Note> notes = mpuNotes(log);
