@@ -82,6 +82,10 @@ bool readChords(Span value, PracticeSettings& s) {
   chosen.chordCount = 0;
   bool good = eachItem(value, [&chosen](Span item) {
     if (item.length >= CHORD_SYMBOL_SIZE || chosen.chordCount >= MAX_CHORDS) return false;
+    // A control character cannot be part of a line, and `*` alone means every chord.
+    for (size_t i = 0; i < item.length; ++i)
+      if (static_cast<unsigned char>(item.text[i]) < ' ' || item.text[i] == 0x7F) return false;
+    if (item.length == 1 && item.text[0] == '*') return false;
     char* slot = chosen.chords[chosen.chordCount++];
     std::memcpy(slot, item.text, item.length);
     slot[item.length] = 0;

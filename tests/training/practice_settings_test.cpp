@@ -66,6 +66,8 @@ TEST(PracticeSettings, EachLineIsTakenOrIgnoredForItsDefault) {
       {"chords=", V, ALL, DIRECTION_BOTH, SOUND_MELODIC, "*"},
       {"chords=maj,,m", V, ALL, DIRECTION_BOTH, SOUND_MELODIC, "*"},
       {"chords=toolongsymbol", V, ALL, DIRECTION_BOTH, SOUND_MELODIC, "*"},
+      {"chords=maj,*", V, ALL, DIRECTION_BOTH, SOUND_MELODIC, "*"},
+      {"chords=ma\x01j", V, ALL, DIRECTION_BOTH, SOUND_MELODIC, "*"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
