@@ -112,7 +112,8 @@ bool parseJournalLine(std::string_view line, JournalRecord& r) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   std::vector<std::string_view> f;
   split(line, '\t', f);
-  if (f.size() != FIELD_COUNT) return false;
+  // Practice mode's lines carry one field more, the repeats, which the figures do not use.
+  if (f.size() != FIELD_COUNT && f.size() != FIELD_COUNT + 1) return false;
   if (!dateAndTime(f[0], f[1], r.time_s)) return false;
   r.session = std::string(f[2]);
   unsigned long n;
@@ -138,6 +139,13 @@ bool parseJournalLine(std::string_view line, JournalRecord& r) {
   if (asked.empty() || answered.size() != asked.size() || verdicts.size() != asked.size()) return false;
   unsigned long right, wrong;
   if (!unsignedField(f[12], 255, right) || !unsignedField(f[13], 255, wrong)) return false;
+  if (f.size() == FIELD_COUNT + 1) {
+    std::vector<std::string_view> repeats;
+    split(f[14], ' ', repeats);
+    if (repeats.size() != asked.size()) return false;
+    for (std::string_view item : repeats)
+      if (!unsignedField(item, 255, n)) return false;
+  }
 
   r.questions.clear();
   r.questions.reserve(asked.size());

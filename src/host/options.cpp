@@ -235,10 +235,14 @@ bool applyVirtualTime(Options& o, const std::string&, std::string&) {
   o.machine.timeMode = pc::TimeMode::Virtual;
   return true;
 }
-bool applyJournal(Options& o, const std::string&, std::string&) {
-  o.programWords.push_back("journal");
+// The options that pass a program word.
+template <const char* Word>
+bool applyProgramWord(Options& o, const std::string&, std::string&) {
+  o.programWords.push_back(Word);
   return true;
 }
+constexpr char JOURNAL_WORD[] = "journal";
+constexpr char PRACTICE_WORD[] = "practice";
 
 // Every host option, in the order --help lists them.
 const HostOption HOST_OPTIONS[] = {
@@ -269,7 +273,8 @@ const HostOption HOST_OPTIONS[] = {
     {"--list-midi", "", Takes::Nothing, applyFlag<&Options::listMidi>, "list the host's MIDI output ports and exit"},
     {"--scale", "N", Takes::Value, applyScale, "window size, 640 x 480 times N (default: the largest that fits)"},
     {"--fullscreen", "", Takes::Nothing, applyFlag<&Options::fullscreen>, "start full screen (Alt+Enter toggles)"},
-    {"--journal", "", Takes::Nothing, applyJournal, "keep a training journal in C:\\VANTOR\\JOURNAL.TXT"},
+    {"--journal", "", Takes::Nothing, applyProgramWord<JOURNAL_WORD>, "keep a training journal in C:\\VANTOR\\JOURNAL.TXT"},
+    {"--practice", "", Takes::Nothing, applyProgramWord<PRACTICE_WORD>, "practice mode: repeat, choose what is asked, see the score"},
     {"--stats", "[FILE.html]", Takes::MaybeNextWord, applyStats, "summarize the journal of drive C: (and write a report page)"},
     {"--replay-seed", "SEED", Takes::Value, applyReplaySeed, "train with the questions of a journal's seed or session id"},
     {"--help", "", Takes::Nothing, applyFlag<&Options::help>, "this text (also -h and -?)"},
@@ -336,7 +341,8 @@ const char* usageText() {
       t += line + "\n";
     }
     return t + "\n"
-               "Program words: nogus, gus, nosb, sb PORT, noadlib, adlib, nompu, mpu PORT, journal, seed N.\n";
+               "Program words: nogus, gus, nosb, sb PORT, noadlib, adlib, nompu, mpu PORT, journal, seed N,\n"
+               "practice.\n";
   }();
   return text.c_str();
 }
@@ -416,7 +422,7 @@ bool overlap(const CardPorts& a, const CardPorts& b) {
 } // namespace
 
 std::vector<std::string> unknownProgramWords(const std::vector<std::string>& words) {
-  static const char* const FLAGS[] = {"nogus", "gus", "nosb", "noadlib", "adlib", "nompu", "journal"};
+  static const char* const FLAGS[] = {"nogus", "gus", "nosb", "noadlib", "adlib", "nompu", "journal", "practice"};
   std::vector<std::string> unknown;
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& w = words[i];

@@ -7,19 +7,34 @@
 
 #include "pc/pc.h"
 
-void consolePrint(const char* format, ...) {
+namespace {
+
+void writeHandle(uint16_t handle, const char* format, va_list args) {
   char text[256];
-  va_list args;
-  va_start(args, format);
   int length = std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
   if (length <= 0) return;
   Registers r;
   r.ax = 0x4000;
-  r.bx = 1; // standard output
+  r.bx = handle;
   r.cx = static_cast<uint16_t>(std::strlen(text));
   r.pointer = text;
   callInterrupt(0x21, r);
+}
+
+} // namespace
+
+void consolePrint(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  writeHandle(1, format, args); // standard output
+  va_end(args);
+}
+
+void consoleError(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  writeHandle(2, format, args); // standard error
+  va_end(args);
 }
 
 void dosExit(unsigned char code) {

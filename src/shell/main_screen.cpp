@@ -14,6 +14,8 @@
 #include "shell/startup.h"
 #include "sound/note_interface.h"
 #include "training/exercise.h"
+#include "training/practice_exercise.h"
+#include "training/practice_score.h"
 #include "training/training_settings.h"
 #include "training/training_setup.h"
 #include "ui/popup.h"
@@ -62,6 +64,7 @@ void buildScreen() {
   initLabeledValueBox(screen.bank, screen.channel.rect.x2 + 15, fy, 4, 1, 0, "Bank", "%4u", configuration.midiBank);
   initLabeledValueBox(screen.program, screen.bank.rect.x2 + 15, fy, 4, 1, 1, "Pgm", "%4u", configuration.midiProgram);
   initLabeledValueBox(screen.velocity, screen.program.rect.x2 + 15, fy, 4, 1, 0, "Vel", "%4u", t.velocity);
+  if (practiceMode()) drawPracticeScore();
   fadeIn(PALETTE);
 }
 
@@ -74,6 +77,18 @@ void resendBankAndProgram() {
 void resetMeters() {
   setMeterLevel(rightMeter, 0.0f, RIGHT_METER_COLOUR);
   setMeterLevel(wrongMeter, 0.0f, WRONG_METER_COLOUR);
+  if (practiceMode()) drawPracticeScore();
+}
+
+// Practice mode: after an exercise, R plays it again and A what was answered, until the next
+// one starts; A then means no About.
+bool hearAgain() {
+  if (!practiceMode() || !practiceExercise.hearable) return false;
+  uint8_t c = lastKeyChar;
+  if (c == 'r' || c == 'R') replayExercise(trainingSettings, CURSOR_ARROW);
+  else if (c == 'a' || c == 'A') playAnswers(trainingSettings);
+  else return false;
+  return true;
 }
 
 void showInformationPanel() {
@@ -160,6 +175,8 @@ void runMainScreen() {
       // The exercise reads keys of its own; what it read last is no command for the widgets.
       if (lastKeyChar == 13 && armed()) {
         runExercise();
+        keyFlag = 0;
+      } else if (hearAgain()) {
         keyFlag = 0;
       }
     }

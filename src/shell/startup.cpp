@@ -22,6 +22,7 @@
 #include "shell/configuration.h"
 #include "sound/card_ports.h"
 #include "sound/note_interface.h"
+#include "training/practice_settings.h"
 #include "training/training_settings.h"
 #include "sound/detect_adlib.h"
 #include "sound/detect_mpu401.h"
@@ -215,6 +216,7 @@ void parseOptionWords(int argc, char** argv) {
     else if (std::strcmp(w, "nompu") == 0) optionFlags.nompu = true;
     else if (std::strcmp(w, "mpu") == 0) optionFlags.mpu = true, mpuPortGiven = readPortWord(argc, argv, i, mpuPort);
     else if (std::strcmp(w, "journal") == 0) optionFlags.journal = true;
+    else if (std::strcmp(w, "practice") == 0) optionFlags.practice = true;
     else if (std::strcmp(w, "seed") == 0) optionFlags.seed = readSeedWord(argc, argv, i, replaySeed);
   }
 }
@@ -267,6 +269,7 @@ void vantorMain(int argc, char** argv) {
   if (deviceAvailable[DEVICE_GUS_WAVE]) loadWaveSamples();
   if (deviceAvailable[4]) loadFmInstruments();
   loadConfiguration();
+  if (optionFlags.practice) loadPracticeSettings();
   if (!loadStartupLibrary(configuration.chordLibraryPath)) loadStartupLibrary(startupPaths.standardChords);
   setMickeyRatio(8, 8);
   chooseAvailableDevice();

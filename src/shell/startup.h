@@ -22,6 +22,7 @@ struct StartupPaths {
 struct OptionFlags {
   bool nogus, gus, nosb, sb, noadlib, adlib, nompu, mpu;
   bool journal, seed; // the training journal; a fixed seed for every training (replay)
+  bool practice;      // practice mode: repeats, chosen intervals and chords, the score
 };
 
 extern StartupPaths startupPaths;

@@ -12,12 +12,17 @@
 #include "pc/pc.h"
 #include "sound/note_interface.h"
 #include "training/exercise.h"
+#include "training/chord_type_ahead.h"
 #include "training/interval_exercise.h"
 #include "training/journal.h"
 #include "training/note_names.h"
+#include "training/practice_draw.h"
+#include "training/practice_exercise.h"
+#include "training/practice_score.h"
 #include "ui/list_box.h"
 #include "ui/popup.h"
 #include "ui/text_edit.h"
+#include "ui/widget.h"
 
 namespace {
 
@@ -95,15 +100,23 @@ int askChord(TrainingSettings& t, const ChordLibrary& library, uint8_t count, un
   else printCentered(window.x1, window.x2, window.y1 + 25, 0, TRANSPARENT_BACKGROUND, "%u. chord was:", i + 1);
   ListBox list;
   initListBox(list, window.x1 + 30, window.y1 + 55, 10, 7, library.chords[0].symbol, count, CHORD_RECORD_SIZE, 0);
+  // Practice mode's Repeat sits below the list.
+  Button repeat{};
+  bool practice = practiceMode();
+  if (practice) initButton(repeat, window.x1 + 46, window.y1 + 180, 6, 0, "Repeat");
+  ChordTypeAhead ahead;
+  startTypeAhead(ahead);
   int chosen = -1;
   for (;;) {
     if (closeRequested()) break;
-    if (takePressed() && listClicked(list) == LIST_CHOSEN) {
+    uint16_t pressFlag = takePressed();
+    if (pressFlag && listClicked(list) == LIST_CHOSEN) {
       chosen = list.selected;
       chosenBy = ANSWER_MOUSE;
       break;
     }
-    if (keyAvailable()) {
+    uint8_t keyFlag = keyAvailable();
+    if (keyFlag) {
       readKey();
       // Esc takes the entry selected at that moment.
       if (lastKeyChar == KEY_ESC || listKey(list) == LIST_CHOSEN) {
@@ -112,12 +125,30 @@ int askChord(TrainingSettings& t, const ChordLibrary& library, uint8_t count, un
         break;
       }
     }
+    if (practice && isActivated(repeat, keyFlag, pressFlag)) {
+      practiceRepeatAsked();
+      replayExercise(t, CURSOR_ARROW);
+    } else if (practice && keyFlag) {
+      typeAheadKey(ahead, list, library, count);
+    }
   }
+  if (practice) endTypeAhead();
   closePopup(window);
   return chosen;
 }
 
 } // namespace
+
+bool playExerciseChords(const TrainingSettings& t, const uint8_t* slots, unsigned count) {
+  // The speaker sounds one note at a time, so it always plays chords broken.
+  bool broken = t.arpeggio == 1 || t.outputDevice == DEVICE_SPEAKER;
+  for (unsigned i = 0; i < count; ++i) {
+    const Chord& chord = chordLibrary.chords[slots[i]];
+    bool open = broken ? playBroken(t, t.drawnNotes[i], chord) : playBlock(t, t.drawnNotes[i], chord);
+    if (!open) return false;
+  }
+  return true;
+}
 
 uint16_t playChordExercise(TrainingSettings& settings) {
   TrainingSettings& t = settings;
@@ -139,15 +170,17 @@ uint16_t playChordExercise(TrainingSettings& settings) {
   ExerciseChords chords{static_cast<uint8_t>(n), {}};
   for (unsigned i = 0; i < n; ++i)
     t.drawnNotes[i] = drawNote(t.rangeLow[TRAINING_CHORDS], t.rangeHigh[TRAINING_CHORDS]);
-  for (unsigned i = 0; i < n; ++i) chords.slot[i] = static_cast<uint8_t>(randomBelow(count));
-
-  // The speaker sounds one note at a time, so it always plays chords broken.
-  bool broken = t.arpeggio == 1 || t.outputDevice == DEVICE_SPEAKER;
-  for (unsigned i = 0; i < chords.count; ++i) {
-    const Chord& chord = library.chords[chords.slot[i]];
-    bool open = broken ? playBroken(t, t.drawnNotes[i], chord) : playBlock(t, t.drawnNotes[i], chord);
-    if (!open) break;
+  uint8_t chosen[MAX_CHORDS];
+  uint8_t chosenCount = practiceMode() ? practiceChordSlots(practiceSettings, library, chosen) : 0;
+  for (unsigned i = 0; i < n; ++i) {
+    // A choice that fits nothing is refused when the training is armed; the whole library stands in.
+    if (chosenCount > 0) chords.slot[i] = chosen[randomBelow(chosenCount)];
+    else chords.slot[i] = static_cast<uint8_t>(randomBelow(count));
   }
+  practiceExercise.chordCount = chords.count;
+  for (unsigned i = 0; i < n; ++i) practiceExercise.chordSlots[i] = chords.slot[i];
+
+  playExerciseChords(t, chords.slot, chords.count);
 
   flushKeyboard();
   clearClickFlags();
@@ -166,12 +199,17 @@ uint16_t playChordExercise(TrainingSettings& settings) {
       // Judged by slot: two slots with the same symbol are still different answers.
       bool right = chosen == chords.slot[i];
       journalChord(t.drawnNotes[i], chord, library.chords[chosen], chosenBy, right);
+      if (practiceMode())
+        practiceAnswered(PracticeAnswer{QUESTION_CHORD, static_cast<uint8_t>(i), true, 0, static_cast<uint8_t>(chosen)});
       if (right) ++t.rightCount;
       else ++t.wrongCount;
       char verdict[TEXT_BUFFER_SIZE];
-      if (n == 1) std::snprintf(verdict, sizeof verdict, "%s ...It was %s.", right ? "Right!" : "Wrong!", name);
+      // Practice mode names the chord in a sequence too, and keeps every verdict of it.
+      if (n == 1 || practiceMode())
+        std::snprintf(verdict, sizeof verdict, "%s ...It was %s.", right ? "Right!" : "Wrong!", name);
       else std::snprintf(verdict, sizeof verdict, "%s", right ? "Right!" : "Wrong!");
       showVerdict(verdict);
+      if (practiceMode() && n > 1) showListedVerdict(static_cast<uint8_t>(i), verdict);
     }
     if (n > 1 && i > 0) {
       askInterval(t, ASK_CHORD_ROOTS, static_cast<uint8_t>(i));

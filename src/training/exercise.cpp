@@ -12,6 +12,8 @@
 #include "training/chord_exercise.h"
 #include "training/interval_exercise.h"
 #include "training/journal.h"
+#include "training/practice_exercise.h"
+#include "training/practice_score.h"
 #include "ui/meter.h"
 
 const char* const PLAY_PROMPT = "Press Enter or click right mouse button to play...";
@@ -107,6 +109,11 @@ void clearTrainingLines(TrainingSettings& settings) {
   clearTrainingLine(SEQUENCE_LINE_ROW);
   wipeResultLine();
   settings.armed = 0;
+  if (practiceMode()) {
+    clearVerdictList();
+    showHearHint(false);
+    practiceExercise.hearable = false;
+  }
 }
 
 bool armed() { return trainingSettings.armed == 1; }
@@ -119,6 +126,11 @@ void runExercise() {
 
   uint16_t result = 0;
   journalExerciseStarted();
+  practiceExerciseStarted();
+  if (practiceMode()) {
+    clearVerdictList();
+    showHearHint(false);
+  }
   if (t.trainingKind == TRAINING_INTERVALS) result = playIntervalExercise(t);
   else if (t.trainingKind == TRAINING_CHORDS) result = playChordExercise(t);
   // The main screen ends the program next; nothing more is shown or played.
@@ -127,6 +139,11 @@ void runExercise() {
 
   for (unsigned i = 0; i < (result & 0xFFu); ++i) stepMeter(rightMeter, RIGHT_METER_COLOUR);
   for (unsigned i = 0; i < (result >> 8); ++i) stepMeter(wrongMeter, WRONG_METER_COLOUR);
+  if (practiceMode()) {
+    drawPracticeScore();
+    practiceExercise.hearable = practiceExercise.questions > 0;
+    showHearHint(practiceExercise.hearable);
+  }
 
   bool rightFull = meterFull(rightMeter);
   bool wrongFull = meterFull(wrongMeter);
@@ -138,4 +155,5 @@ void runExercise() {
   if (wrongFull) playTune(FAILURE_TUNE);
   clearTrainingLines(t);
   resetMeters();
+  if (practiceMode()) drawPracticeScore();
 }

@@ -14,6 +14,11 @@
 #include "training/exercise.h"
 #include "training/journal.h"
 #include "training/note_names.h"
+#include "training/practice_answer.h"
+#include "training/practice_draw.h"
+#include "training/practice_exercise.h"
+#include "training/practice_score.h"
+#include "shell/startup.h"
 #include "ui/popup.h"
 #include "ui/text_edit.h"
 #include "ui/value_box.h"
@@ -81,7 +86,8 @@ Answer askByKeyboard(PopupWindow& window, const char* title) {
   return Answer{true, false, static_cast<int16_t>(readLong(text) & 0xFFFF)};
 }
 
-Answer askByMouse(PopupWindow& window, const char* title) {
+Answer askByMouse(TrainingSettings& settings, const char* title) {
+  PopupWindow& window = settings.answerWindow;
   openPopup(window, 160, 135, 480, 390);
   if (window.buffer.isNull()) return Answer{false, true, 0};
   printCentered(window.x1, window.x2, window.y1 + 10, 0, TRANSPARENT_BACKGROUND, "%s", title);
@@ -93,6 +99,10 @@ Answer askByMouse(PopupWindow& window, const char* title) {
     auto x = static_cast<uint16_t>(p.right ? window.x2 - 180 : window.x1 + 10);
     smallLabelBox(buttons[s], x, static_cast<uint16_t>(window.y1 + p.y), p.characters, "%s", INTERVAL_NAMES[s]);
   }
+  // Practice mode's Repeat sits in the right column, below its last button.
+  Button repeat{};
+  bool practice = practiceMode();
+  if (practice) initButton(repeat, window.x2 - 180 + 56, window.y1 + 212, 6, 0, "Repeat");
 
   Answer answer{false, false, 0};
   for (;;) {
@@ -100,11 +110,18 @@ Answer askByMouse(PopupWindow& window, const char* title) {
       answer.abandoned = true;
       break;
     }
-    if (keyAvailable()) {
+    uint8_t keyFlag = keyAvailable();
+    if (keyFlag) {
       readKey();
       if (lastKeyChar == KEY_ESC) break;
     }
-    if (takePressed()) {
+    uint16_t pressFlag = takePressed();
+    if (practice && isActivated(repeat, keyFlag, pressFlag)) {
+      practiceRepeatAsked();
+      replayExercise(settings, CURSOR_ARROW);
+      continue;
+    }
+    if (pressFlag) {
       int hit = -1;
       for (int s = 0; s < 13 && hit < 0; ++s)
         if (widgetClicked(buttons[s])) hit = s;
@@ -119,7 +136,21 @@ Answer askByMouse(PopupWindow& window, const char* title) {
   return answer;
 }
 
-void judge(TrainingSettings& settings, int difference, const Answer& answer) {
+// Practice mode keeps every verdict of a sequence: a question of notes on its own line, the
+// roots' interval after the verdict of the later chord.
+void listVerdict(const TrainingSettings& settings, uint8_t kind, uint8_t index, bool right, int folded,
+                 const char* verdict) {
+  if (kind == ASK_NOTES) {
+    if (settings.sequenceLength[TRAINING_INTERVALS] > 1) showListedVerdict(index, verdict);
+    return;
+  }
+  char roots[TEXT_BUFFER_SIZE];
+  if (right) std::snprintf(roots, sizeof roots, "  Roots: Right!");
+  else std::snprintf(roots, sizeof roots, "  Roots: Wrong! It was %d.", folded);
+  appendListedVerdict(index, roots);
+}
+
+void judge(TrainingSettings& settings, int difference, const Answer& answer, uint8_t kind, uint8_t index) {
   // Compound intervals rising above an octave fold into it; falling ones are left as they are.
   if (difference > 12) difference %= 12;
   char name[INTERVAL_NAME_BYTES];
@@ -137,6 +168,9 @@ void judge(TrainingSettings& settings, int difference, const Answer& answer) {
       std::snprintf(verdict, sizeof verdict, "Wrong! It was %s.", name);
   }
   showVerdict(verdict);
+  if (practiceMode())
+    listVerdict(settings, kind, index, answer.given && std::abs(answer.semitones) == std::abs(difference),
+                std::abs(difference), verdict);
 }
 
 // Appends to the summary, never past its buffer.
@@ -146,6 +180,30 @@ void append(char* summary, size_t size, const char* text) {
 }
 
 } // namespace
+
+bool playIntervalNotes(const TrainingSettings& t) {
+  unsigned n = t.sequenceLength[TRAINING_INTERVALS];
+  ToneTicks ticks = toneTicks(t.delaySeconds[TRAINING_INTERVALS], t.onTimePercent[TRAINING_INTERVALS]);
+  // The speaker sounds one note at a time, so it plays harmonic intervals broken.
+  if (optionFlags.practice && practiceSettings.sound == SOUND_HARMONIC && t.outputDevice != DEVICE_SPEAKER) {
+    for (unsigned i = 0; i < n; ++i) {
+      noteOn(t.outputDevice, t.midiChannel, t.drawnNotes[i], t.velocity);
+      noteOn(t.outputDevice, t.midiChannel, t.drawnNotes[i + 1], t.velocity);
+      bool open = waitPlaying(ticks.on);
+      noteOff(t.outputDevice, t.midiChannel, t.drawnNotes[i], 0);
+      noteOff(t.outputDevice, t.midiChannel, t.drawnNotes[i + 1], 0);
+      if (!open || !waitPlaying(ticks.off)) return false;
+    }
+    return true;
+  }
+  for (unsigned i = 0; i <= n; ++i) {
+    noteOn(t.outputDevice, t.midiChannel, t.drawnNotes[i], t.velocity);
+    bool open = waitPlaying(ticks.on);
+    noteOff(t.outputDevice, t.midiChannel, t.drawnNotes[i], 0);
+    if (!open || !waitPlaying(ticks.off)) return false;
+  }
+  return true;
+}
 
 void askInterval(TrainingSettings& settings, uint8_t kind, uint8_t index) {
   int difference;
@@ -160,10 +218,20 @@ void askInterval(TrainingSettings& settings, uint8_t kind, uint8_t index) {
     difference = settings.drawnNotes[index] - settings.drawnNotes[index - 1];
     std::snprintf(title, sizeof title, "Interval between %u. and %u. chord was:", unsigned{index}, index + 1u);
   }
-  Answer answer = settings.answerMode == ANSWER_KEYBOARD ? askByKeyboard(settings.answerWindow, title)
-                                                         : askByMouse(settings.answerWindow, title);
+  Answer answer;
+  if (settings.answerMode == ANSWER_KEYBOARD && practiceMode()) {
+    TypedAnswer typed = askTypedInterval(settings, title);
+    answer = Answer{true, typed.abandoned, typed.semitones};
+  } else if (settings.answerMode == ANSWER_KEYBOARD) {
+    answer = askByKeyboard(settings.answerWindow, title);
+  } else {
+    answer = askByMouse(settings, title);
+  }
   if (answer.abandoned) return;
-  judge(settings, difference, answer);
+  if (practiceMode())
+    practiceAnswered(PracticeAnswer{kind == ASK_NOTES ? QUESTION_NOTES : QUESTION_ROOTS, index, answer.given,
+                                    static_cast<int16_t>(answer.semitones), 0});
+  judge(settings, difference, answer, kind, index);
 }
 
 uint16_t playIntervalExercise(TrainingSettings& settings) {
@@ -174,16 +242,12 @@ uint16_t playIntervalExercise(TrainingSettings& settings) {
   showTrainingLine(STATUS_LINE_ROW, "Playing...");
 
   unsigned n = t.sequenceLength[TRAINING_INTERVALS];
-  for (unsigned i = 0; i <= n; ++i)
-    t.drawnNotes[i] = drawNote(t.rangeLow[TRAINING_INTERVALS], t.rangeHigh[TRAINING_INTERVALS]);
+  uint8_t low = t.rangeLow[TRAINING_INTERVALS], high = t.rangeHigh[TRAINING_INTERVALS];
+  // A choice that fits nothing is refused when the training is armed; the plain draw stands in.
+  if (!optionFlags.practice || !drawPracticeNotes(practiceSettings, low, high, n, t.drawnNotes))
+    for (unsigned i = 0; i <= n; ++i) t.drawnNotes[i] = drawNote(low, high);
 
-  ToneTicks ticks = toneTicks(t.delaySeconds[TRAINING_INTERVALS], t.onTimePercent[TRAINING_INTERVALS]);
-  for (unsigned i = 0; i <= n; ++i) {
-    noteOn(t.outputDevice, t.midiChannel, t.drawnNotes[i], t.velocity);
-    bool open = waitPlaying(ticks.on);
-    noteOff(t.outputDevice, t.midiChannel, t.drawnNotes[i], 0);
-    if (!open || !waitPlaying(ticks.off)) break;
-  }
+  playIntervalNotes(t);
 
   flushKeyboard();
   clearClickFlags();

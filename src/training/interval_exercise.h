@@ -14,6 +14,10 @@ constexpr uint8_t ASK_CHORD_ROOTS = 1;
 // answers in the high byte.
 uint16_t playIntervalExercise(TrainingSettings& settings);
 
+// Plays the drawn notes of the exercise as it first played them; false when the user asked the
+// program to close meanwhile.
+bool playIntervalNotes(const TrainingSettings& settings);
+
 // ASK_NOTES: the interval from drawn note `index` to `index` + 1; ASK_CHORD_ROOTS: from root
 // `index` - 1 to `index` (index at least 1). Counts the answer and shows the verdict.
 void askInterval(TrainingSettings& settings, uint8_t kind, uint8_t index);

@@ -9,6 +9,7 @@
 #include "pc/pc.h"
 #include "shell/startup.h"
 #include "training/note_names.h"
+#include "training/practice_exercise.h"
 
 const char* const JOURNAL_HEADER =
     "date\ttime\tsession\tseed\texercise\tkind\tdevice\tmode\tnotes\tasked\tanswered\tverdicts\tright\twrong";
@@ -158,6 +159,17 @@ const char* journalLine(const TrainingSettings& t) {
                 t.outputDevice < 6 ? JOURNAL_DEVICE_NAMES[t.outputDevice] : "other",
                 modeOfLine(t), chords ? exercise.chordNotes : intervalNotes,
                 exercise.asked, exercise.answered, exercise.verdicts, unsigned{t.rightCount}, unsigned{t.wrongCount});
+  // Practice mode adds a last field: how often each question was played again.
+  if (practiceMode()) {
+    char repeats[FIELD_BYTES] = "";
+    for (uint8_t q = 0; q < practiceExercise.questions; ++q) {
+      char item[4];
+      std::snprintf(item, sizeof item, "%u", unsigned{practiceExercise.repeats[q]});
+      appendItem(repeats, sizeof repeats, item);
+    }
+    size_t used = std::strlen(line);
+    std::snprintf(line + used, sizeof line - used, "\t%s", repeats);
+  }
   return line;
 }
 
@@ -169,8 +181,8 @@ void journalExerciseEnded(const TrainingSettings& t) {
   // A new journal starts with its header.
   bool fresh = fileLength(path) <= 0;
   static char record[LINE_BYTES + 200];
-  std::snprintf(record, sizeof record, "%s%s%s\r\n", fresh ? JOURNAL_HEADER : "", fresh ? "\r\n" : "",
-                journalLine(t));
+  std::snprintf(record, sizeof record, "%s%s%s%s\r\n", fresh ? JOURNAL_HEADER : "",
+                fresh && practiceMode() ? "\trepeats" : "", fresh ? "\r\n" : "", journalLine(t));
   // A failed write loses this line only; the training goes on as it would without a journal.
   (void)appendLines(path, record, static_cast<uint32_t>(std::strlen(record)));
   ++session.exercises;

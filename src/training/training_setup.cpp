@@ -14,7 +14,9 @@
 #include "machine/mouse.h"
 #include "pc/pc.h"
 #include "training/exercise.h"
+#include "shell/startup.h"
 #include "training/note_names.h"
+#include "training/practice_choose.h"
 #include "ui/check_box.h"
 #include "ui/popup.h"
 #include "ui/spin_box.h"
@@ -37,7 +39,7 @@ struct SetupDialog {
   ValueBox count, delay, onTime, file;
   SpinBox low, high;
   CheckBox arpeggio;
-  Button ok, cancel, load;
+  Button ok, cancel, load, select;
   bool chords;
   Ending ending;
 };
@@ -98,6 +100,8 @@ void layOut(SetupDialog& d, const TrainingSettings& t, uint8_t k) {
     initValueBox(d.file, at(50), row(160), 19, VALUE_COLOUR, "%.*s", GROUP_NAME_SIZE - 1, chordLibrary.groupName);
     initButton(d.load, at(214), row(155), 5, 0, "Load");
   }
+  // Practice mode's way to the choice of what is asked, right of the range.
+  if (optionFlags.practice) initButton(d.select, at(204), row(95), 6, 0, "Select");
   uint16_t buttonsY = static_cast<uint16_t>(w.y2 - 45);
   initButton(d.ok, at(35), buttonsY, 8, 0, "Ok");
   initButton(d.cancel, at(155), buttonsY, 8, 0, "Cancel");
@@ -161,6 +165,10 @@ void editFields(SetupDialog& d, TrainingSettings& t, uint8_t k, uint8_t keyFlag,
   if (isActivated(d.ok, keyFlag, pressFlag)) end(d, Ending::Ok);
   if (isActivated(d.cancel, keyFlag, pressFlag)) end(d, Ending::Cancel);
   if (d.chords && isActivated(d.load, keyFlag, pressFlag)) loadLibrary(d);
+  if (optionFlags.practice && isActivated(d.select, keyFlag, pressFlag)) {
+    if (d.chords) openChordChoice(t);
+    else openIntervalChoice(t);
+  }
 }
 
 } // namespace
@@ -192,6 +200,11 @@ void openTrainingSetup(TrainingSettings& settings, uint8_t kind) {
       else if (lastKeyChar == KEY_ESC) end(d, Ending::Cancel);
     }
     editFields(d, t, k, keyFlag, pressFlag);
+    // A practice choice that nothing can be drawn from is said, and the training is not armed.
+    if (d.ending == Ending::Ok && optionFlags.practice && !practiceChoiceFits(t, k)) {
+      showMessageBox("%s", NOTHING_FITS);
+      d.ending = Ending::None;
+    }
   }
 
   closePopup(d.window);

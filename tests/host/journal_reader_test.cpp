@@ -35,6 +35,8 @@ TEST(JournalReader, TakesGoodLinesAndSkipsDamagedAndForeignOnes) {
       {"the header", std::string(JOURNAL_HEADER), false},
       {"cut off in the middle", line().substr(0, 50), false},
       {"a field too many", line() + "\textra", false},
+      {"practice mode's repeats, one per question", line() + "\t0 3", true},
+      {"repeats for fewer questions than asked", line() + "\t2", false},
       {"a comma-separated foreign line", "2026-11-03,19:00:07,x,1,1,intervals", false},
       {"a month 13", line("c5 e5 g5", "+4 +3", "4 esc", "R W", "1", "1", "intervals", "2026-13-03"), false},
       {"a bad time", line("c5 e5 g5", "+4 +3", "4 esc", "R W", "1", "1", "intervals", "2026-11-03", "25:00:00"), false},
