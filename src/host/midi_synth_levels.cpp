@@ -233,6 +233,16 @@ struct Levels {
   std::atomic<uint64_t> found{0};
   int measured = 0;
   bool unsaved = false; // found since the cache file was last written
+  // A process that ends without stopping the synthesizer still ends its worker first.
+  ~Levels() {
+    if (!worker.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stop = true;
+      changed.notify_all();
+    }
+    worker.join();
+  }
 };
 
 Levels g_levels;

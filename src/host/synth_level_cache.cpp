@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -77,7 +78,8 @@ bool soundfontIdentity(const std::string& path, double meterRate_hz, SoundfontId
   if (ec) return false;
   identity.path = absolute.lexically_normal().string();
   identity.size_bytes = size;
-  identity.mtime_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(mtime.time_since_epoch()).count();
+  identity.mtime_ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::file_clock::to_sys(mtime).time_since_epoch()).count();
   identity.meterRate_hz = meterRate_hz;
   return true;
 }

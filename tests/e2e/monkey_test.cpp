@@ -218,7 +218,7 @@ TEST_P(MonkeyTest, InvariantsHoldUnderRandomInput) {
   ASSERT_EQ(chdir((outside + "/cwd").c_str()), 0);
   setenv("HOME", (outside + "/home").c_str(), 1);
   setenv("XDG_DATA_HOME", (outside + "/home/.local/share").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (outside + "/home/.cache").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (outside + "/cache").c_str(), 1);
 
   // The drive, the screenshots and the data files, the synthesizer's levels in the cache folder,
   // and the system's libraries, configuration and devices; changes only on the drive, among the
@@ -227,7 +227,7 @@ TEST_P(MonkeyTest, InvariantsHoldUnderRandomInput) {
   const bool traced = fs::exists("/usr/bin/strace") &&
                       std::system("strace -f -qq --seccomp-bpf -e trace=%file -o /dev/null true >/dev/null 2>&1") == 0;
   const std::string trace = shots + "/files.trace";
-  const std::string levels = outside + "/home/.cache";
+  const std::string levels = outside + "/cache";
   const std::vector<std::string> writable = {drive.root, shots, levels, "/dev/null"};
   std::vector<std::string> readable = {drive.root, shots, levels, e2e::dataDirectory(), "/usr", "/lib", "/lib64",
                                        "/etc", "/proc", "/sys", "/dev"};
