@@ -192,11 +192,19 @@ void levelChannels() {
     bool first = level.preset == -1 && !level.known;
     level.preset = key;
     float presetGain = 1;
-    level.known = soundfontGainKnown && (!preset || synthPresetGain(bank, program, presetGain));
+    // Both asked for at once, so the meter has the preset to measure once the soundfont's gain is found.
+    bool presetGainKnown = !preset || synthPresetGain(bank, program, presetGain);
+    level.known = soundfontGainKnown && presetGainKnown;
     level.target = soundfontGain * presetGain;
     // Nothing has sounded on the channel at another gain: no ramp towards its first.
     if (first) level.gain = level.target;
   }
+}
+
+// The gains the meter found beside the program since the channels were last levelled, in whichever
+// way the mixer passes the synthesizer's frames (rendered, or skipped while it is silent).
+void takeFoundLevels() {
+  if (g_synth.loaded && synthLevelsFound() != g_synth.levelsFound) levelChannels();
 }
 
 // The soundfont, at the first note; one line when it cannot load, and the synthesizer is silent.
@@ -534,7 +542,7 @@ void renderFrames(float* mix, size_t frames) {
 // Rendering stops at the frame of every message that waits, so each is played at its own frame.
 void renderSynth(void*, float* mix, size_t frames) {
   if (!g_synth.fluid) return;
-  if (g_synth.loaded && synthLevelsFound() != g_synth.levelsFound) levelChannels();
+  takeFoundLevels();
   if (!pc::mixerHeard()) {
     passUnheard(frames);
     return;
@@ -560,6 +568,7 @@ bool synthSilent(void*) {
 // A resting real-time mixer skips a heard synthesizer only while it is idle.
 void skipSynth(void*, uint64_t frames) {
   if (!g_synth.fluid) return;
+  takeFoundLevels();
   if (!pc::mixerHeard()) {
     passUnheard(frames);
     return;
