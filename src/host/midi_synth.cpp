@@ -82,7 +82,8 @@ struct PendingMessage {
 
 struct ChannelLevel {
   int preset = -1; // bank x 128 + program of the preset levelled for, -1 none
-  bool known = false; // whether `target` is the preset's measured gain
+  bool known = false;    // whether `target` is the measured gain
+  bool levelled = false; // whether a target was ever set
   float gain = 1, target = 1;
 };
 
@@ -189,7 +190,8 @@ void levelChannels() {
     int bank = preset ? fluid_preset_get_banknum(preset) : 0, program = preset ? fluid_preset_get_num(preset) : 0;
     if (preset) key = bank * 128 + program;
     if (key == level.preset && level.known) continue;
-    bool first = level.preset == -1 && !level.known;
+    bool first = !level.levelled;
+    level.levelled = true;
     level.preset = key;
     float presetGain = 1;
     // Both asked for at once, so the meter has the preset to measure once the soundfont's gain is found.
