@@ -270,7 +270,9 @@ TEST_F(MidiSynthTest, MeterBesideTheProgramFindsWhatVirtualTimeMeasuresOnTheSpot
 
   host::openSynthLevels(sinePath.string(), 48000, 0.15, false);
   float gain = 0, soundfontGain = 0;
-  if (!host::synthPresetGain(0, 2, gain)) EXPECT_EQ(gain, 1.0f) << "the plain gain meanwhile";
+  if (!host::synthPresetGain(0, 2, gain)) {
+    EXPECT_EQ(gain, 1.0f) << "the plain gain meanwhile";
+  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!host::synthPresetGain(0, 2, gain) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
