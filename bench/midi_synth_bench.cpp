@@ -81,40 +81,50 @@ BENCHMARK(BM_SynthSecondIdle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SynthSecondFourNoteChord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SynthSecondFourNoteChordUnheard)->Unit(benchmark::kMillisecond);
 
+// Untimed: the synthesizer stopped and a fresh machine for the next start.
+void freshMachine(benchmark::State& state) {
+  state.PauseTiming();
+  host::stopMidiSynth();
+  pc::buildMachine(benchConfig(pc::TimeMode::Virtual));
+  state.ResumeTiming();
+}
+
 // A fresh FluidSynth for the default GM soundfont, as at every start with a MIDI card; the
 // soundfont itself waits for the first note.
 void BM_SynthStart(benchmark::State& state) {
   pc::buildMachine(benchConfig(pc::TimeMode::Virtual));
   for (auto _ : state) {
     if (!startSynth(state)) break;
-    state.PauseTiming();
-    host::stopMidiSynth();
-    pc::buildMachine(benchConfig(pc::TimeMode::Virtual));
-    state.ResumeTiming();
+    freshMachine(state);
   }
-  host::stopMidiSynth();
   pc::shutdownMachine();
 }
 BENCHMARK(BM_SynthStart)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The first note of a run: the default soundfont loads, the piano's samples are read and its
-// level is taken from the cache (warm) or measured there and then, as virtual time does (cold).
+// level is taken from the cache (warm: a run before has measured it) or measured there and then,
+// as virtual time does (cold).
 void firstNote(benchmark::State& state, bool warm) {
   OwnCache cache;
   pc::buildMachine(benchConfig(pc::TimeMode::Virtual));
+  auto pianoNote = [] {
+    send({0xB0, 0, 0, 0xB0, 32, 0, 0xC0, 0});
+    send({0x90, 60, 100});
+  };
+  if (warm && startSynth(state)) {
+    pianoNote();
+    host::stopMidiSynth();
+    pc::buildMachine(benchConfig(pc::TimeMode::Virtual));
+  }
   for (auto _ : state) {
     state.PauseTiming();
     if (!warm) cache.forget();
-    if (!startSynth(state)) break;
-    send({0xB0, 0, 0, 0xB0, 32, 0, 0xC0, 0});
+    bool started = startSynth(state);
     state.ResumeTiming();
-    send({0x90, 60, 100});
-    state.PauseTiming();
-    host::stopMidiSynth();
-    pc::buildMachine(benchConfig(pc::TimeMode::Virtual));
-    state.ResumeTiming();
+    if (!started) break;
+    pianoNote();
+    freshMachine(state);
   }
-  host::stopMidiSynth();
   pc::shutdownMachine();
 }
 void BM_SynthFirstNoteLevelsKnown(benchmark::State& state) { firstNote(state, true); }
