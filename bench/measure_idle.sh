@@ -6,9 +6,13 @@
 # share of one core the process used (utime + stime from /proc/PID/stat, and the scheduler's
 # nanosecond count of all its threads), its peak memory (VmHWM) and the wall time from its start
 # to the main screen's first frame (VANTOR_TRACE_STARTUP=1), and the CPU of the first 3 s (start-up and
-# the fade-in).
+# the fade-in). Then the CPU and peak memory of a whole headless run from start to quit, the
+# script quitting half a second after the start, once the main screen is up.
 #
-# Usage: bench/measure_idle.sh [path/to/vantor]     (default: build/vantor; nothing is built)
+# Usage: bench/measure_idle.sh [path/to/vantor [host options...]]
+#   (default: build/vantor; nothing is built; the host options go to every run, e.g.
+#   --midi synth=/usr/share/sounds/sf2/FluidR3_GM.sf2)
+# The runs keep the synthesizer's levels in a cache folder of their own (XDG_CACHE_HOME).
 set -eu
 
 SETTLE_S=3
@@ -27,7 +31,7 @@ measure() {
   label=$1
   shift
   drive=$(mktemp -d)
-  VANTOR_TRACE_STARTUP=1 "$exe" --drive "C=$drive" --install "$@" >"$drive/stdout" 2>"$drive/stderr" &
+  VANTOR_TRACE_STARTUP=1 XDG_CACHE_HOME="$drive/cache" "$exe" --drive "C=$drive" --install "$@" >"$drive/stdout" 2>"$drive/stderr" &
   pid=$!
   sleep "$SETTLE_S"
   if ! kill -0 "$pid" 2>/dev/null; then
@@ -66,22 +70,40 @@ measure() {
   rm -rf "$drive"
 }
 
+# Start to quit: the CPU of all the process's threads and its peak memory, as the kernel counts
+# them for a child that has ended (wait4).
+startToQuit() {
+  drive=$(mktemp -d)
+  printf 'wait 500ms\nquit\n' >"$drive/quit.txt"
+  XDG_CACHE_HOME="$drive/cache" python3 -c '
+import os, subprocess, sys
+child = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+_, status, usage = os.wait4(child.pid, 0)
+print("headless: start to quit: CPU %.0f ms (user %.0f, system %.0f), peak memory %d kB, exit %d" % (
+    (usage.ru_utime + usage.ru_stime) * 1000, usage.ru_utime * 1000, usage.ru_stime * 1000, usage.ru_maxrss,
+    os.waitstatus_to_exitcode(status)))' "$exe" --headless --drive "C=$drive" --install --script "$drive/quit.txt" "$@"
+  rm -rf "$drive"
+}
+
 if [ "${1:-}" = "--in-window" ]; then
   exe=$2
-  measure window
+  shift 2
+  measure window "$@"
   exit
 fi
 
 exe=${1:-$here/../build/vantor}
+[ $# -gt 0 ] && shift
 if [ ! -x "$exe" ]; then
   echo "measure_idle.sh: no program at $exe (build it first, or give its path)" >&2
   exit 2
 fi
 exe=$(cd "$(dirname "$exe")" && pwd)/$(basename "$exe")
 
-measure headless --headless
+measure headless --headless "$@"
+startToQuit "$@"
 if command -v xvfb-run >/dev/null 2>&1; then
-  xvfb-run -a sh "$here/measure_idle.sh" --in-window "$exe"
+  xvfb-run -a sh "$here/measure_idle.sh" --in-window "$exe" "$@"
 else
   echo "window: skipped (xvfb-run is in Debian's xvfb package)"
 fi

@@ -8,7 +8,9 @@ the peak of a ten-note chord held in the chord editor (all in dBFS).
 
 A device the dialog greys out (not there in this build) is skipped; every other one is measured
 with its piano and its strings (FM and UltraSound wave programs 0 and 1, GM programs 0 and 48).
-Usage: bench/measure_levels.py [path/to/vantor]
+The GM synthesizer plays the host's default soundfont, or the one --soundfont names; its levels
+are measured in a cache folder of the script's own, once for all the runs.
+Usage: bench/measure_levels.py [path/to/vantor] [--soundfont FILE.sf2]
 """
 import array
 import math
@@ -205,11 +207,28 @@ def measure(path):
     return db(math.sqrt(energy / blocks)), db(peak), db(dc), db(math.sqrt(low))
 
 
+HOST_OPTIONS = []
+
+
 def main():
-    exe = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "build", "vantor")
+    words = sys.argv[1:]
+    if "--soundfont" in words:
+        at = words.index("--soundfont")
+        if at + 1 >= len(words):
+            sys.exit("measure_levels.py: --soundfont needs a file")
+        HOST_OPTIONS.extend(["--midi", "synth=" + words[at + 1]])
+        del words[at:at + 2]
+    exe = words[0] if words else os.path.join(os.path.dirname(__file__), "..", "build", "vantor")
+    with tempfile.TemporaryDirectory() as cache:
+        os.environ["XDG_CACHE_HOME"] = cache
+        table(exe)
+
+
+def table(exe):
     with tempfile.TemporaryDirectory() as root:
         os.mkdir(os.path.join(root, "drive"))
         available = available_boxes(exe, root)
+    print("soundfont: " + (HOST_OPTIONS[1][len("synth="):] if HOST_OPTIONS else "the host's default"))
     print(f"{'device':<24} {'dB(A) RMS':>10} {'peak dBFS':>10} {'DC dBFS':>9} {'chord peak':>11} {'chord DC':>9} {'<20 Hz':>7} {'10 held pk':>11}")
     for name, box, programs in DEVICES:
         if box not in available:
@@ -242,7 +261,8 @@ def record(exe, text, offsets):
         wav = os.path.join(root, "sound.wav")
         run = subprocess.run([exe, "--headless", "--virtual-time", "--clock", "2026-01-01T10:00:00", "--install",
                               "--drive", "C=" + os.path.join(root, "drive"), "--script",
-                              os.path.join(root, "script.txt"), "--record", wav], capture_output=True, text=True)
+                              os.path.join(root, "script.txt"), "--record", wav] + HOST_OPTIONS,
+                             capture_output=True, text=True)
         if run.returncode != 0:
             sys.exit("vantor failed: " + run.stderr.strip())
         return measure(wav)

@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // What the built-in synthesizer costs: rendering one second of audio (core_fraction: seconds of
 // one core per second of sound) idle and with a four-note piano chord sounding, heard (a sink takes
-// the frames) and with no one listening; loading the soundfont; measuring the level of a preset at
-// its first program change; and in real time the delay from a note-on byte leaving a port to its
-// first frame handed over to the audio device's ring.
+// the frames) and with no one listening; starting it; its first note, which loads the soundfont,
+// with the levels in the cache and without; measuring the level of a preset at its first program
+// change; and in real time the delay from a note-on byte leaving a port to its first frame handed
+// over to the audio device's ring. The levels go to a cache folder of the benchmark's own.
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "bench_machine.h"
@@ -27,6 +33,14 @@ void send(std::initializer_list<uint8_t> bytes) {
   for (uint8_t b : bytes) pc::midiCableSend(pc::MidiPort::Mpu, b, pc::machineTime());
 }
 
+// XDG_CACHE_HOME in a folder of its own for as long as it lives.
+struct OwnCache {
+  std::string path = (std::filesystem::temp_directory_path() / ("vantor_bench_cache_" + std::to_string(::getpid()))).string();
+  OwnCache() { setenv("XDG_CACHE_HOME", path.c_str(), 1); }
+  ~OwnCache() { std::filesystem::remove_all(path); }
+  void forget() { std::filesystem::remove_all(path); }
+};
+
 bool startSynth(benchmark::State& state) {
   std::string error;
   if (host::startMidiSynth("", error)) return true;
@@ -39,6 +53,7 @@ constexpr uint8_t CHORD[] = {60, 64, 67, 72};
 // Every second the chord is struck again, so four notes sound all the time (and the released
 // ones ring on beside them for a moment, as in an exercise).
 void renderSeconds(benchmark::State& state, bool chord, bool heard) {
+  OwnCache cache;
   pc::buildMachine(benchConfig(pc::TimeMode::Virtual));
   if (!startSynth(state)) return;
   if (heard) bench::listen();
@@ -66,26 +81,64 @@ BENCHMARK(BM_SynthSecondIdle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SynthSecondFourNoteChord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SynthSecondFourNoteChordUnheard)->Unit(benchmark::kMillisecond);
 
-// A fresh FluidSynth with the default GM soundfont, as at every start of the program.
-void BM_SynthStartWithSoundfont(benchmark::State& state) {
+// Untimed: the synthesizer stopped and a fresh machine for the next start.
+void freshMachine(benchmark::State& state) {
+  state.PauseTiming();
+  host::stopMidiSynth();
+  pc::buildMachine(benchConfig(pc::TimeMode::Virtual));
+  state.ResumeTiming();
+}
+
+// A fresh FluidSynth for the default GM soundfont, as at every start with a MIDI card; the
+// soundfont itself waits for the first note.
+void BM_SynthStart(benchmark::State& state) {
   pc::buildMachine(benchConfig(pc::TimeMode::Virtual));
   for (auto _ : state) {
     if (!startSynth(state)) break;
-    state.PauseTiming();
-    host::stopMidiSynth();
-    pc::buildMachine(benchConfig(pc::TimeMode::Virtual));
-    state.ResumeTiming();
+    freshMachine(state);
   }
-  host::stopMidiSynth();
   pc::shutdownMachine();
 }
-BENCHMARK(BM_SynthStartWithSoundfont)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SynthStart)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// A program change to a preset no channel has played yet, whose level is measured then; the start
-// has measured program 0 and the strings.
+// The first note of a run: the default soundfont loads, the piano's samples are read and its
+// level is taken from the cache (warm: a run before has measured it) or measured there and then,
+// as virtual time does (cold).
+void firstNote(benchmark::State& state, bool warm) {
+  OwnCache cache;
+  pc::buildMachine(benchConfig(pc::TimeMode::Virtual));
+  auto pianoNote = [] {
+    send({0xB0, 0, 0, 0xB0, 32, 0, 0xC0, 0});
+    send({0x90, 60, 100});
+  };
+  if (warm && startSynth(state)) {
+    pianoNote();
+    host::stopMidiSynth();
+    pc::buildMachine(benchConfig(pc::TimeMode::Virtual));
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!warm) cache.forget();
+    bool started = startSynth(state);
+    state.ResumeTiming();
+    if (!started) break;
+    pianoNote();
+    freshMachine(state);
+  }
+  pc::shutdownMachine();
+}
+void BM_SynthFirstNoteLevelsKnown(benchmark::State& state) { firstNote(state, true); }
+void BM_SynthFirstNoteLevelsMeasured(benchmark::State& state) { firstNote(state, false); }
+BENCHMARK(BM_SynthFirstNoteLevelsKnown)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SynthFirstNoteLevelsMeasured)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A program change to a preset no channel has played yet, whose level is measured then; the first
+// note has loaded the soundfont and measured the strings and program 0.
 void BM_SynthProgramChangeToNewPreset(benchmark::State& state) {
+  OwnCache cache;
   pc::buildMachine(benchConfig(pc::TimeMode::Virtual));
   if (!startSynth(state)) return;
+  send({0x90, 60, 100, 0x80, 60, 0});
   uint8_t program = 0;
   for (auto _ : state) {
     program = program == 127 ? 1 : program + 1;
@@ -119,6 +172,7 @@ void watchFrames(void*, const int16_t* stereo, size_t frames) {
 // frame with sound. The frame then reaches the device buffer once the frames ahead of it in the
 // ring have been taken: at most ring_ms more, which total_max_ms adds.
 void BM_NoteOnToDeviceRing(benchmark::State& state) {
+  OwnCache cache;
   pc::buildMachine(benchConfig(pc::TimeMode::Real));
   if (!startSynth(state)) return;
   constexpr size_t BUFFER_FRAMES = 256; // what the SDL device asks for

@@ -14,7 +14,6 @@
 // [source]   the mixer source: render, silence, skip
 #include "host/midi_synth.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <fluidsynth.h>
 #include <unistd.h>
@@ -39,14 +38,12 @@ namespace {
 
 constexpr const char* DEBIAN_DEFAULT_GM = "/usr/share/sounds/sf2/default-GM.sf2";
 constexpr const char* TIMGM6MB = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-// A soundfont larger than this keeps only the samples of the instruments in use in memory.
-constexpr uintmax_t DYNAMIC_LOADING_FROM_BYTES = 32u << 20;
 // GM asks for 24 voices; 64 leave room for release tails and keep the worst render cost bounded.
 constexpr int POLYPHONY = 64;
-// FluidSynth's output level (its default is 0.2), one for every soundfont: TimGM6mb's strings at
-// velocity 100 sound as loud as the other devices (about -31.5 dB(A)) and a ten-note chord of them
-// peaks below -1 dB of full scale. Quieter presets (its piano, some 20 dB(A) down) are raised to the
-// strings' level channel by channel.
+// FluidSynth's plain output level (its default is 0.2), at which TimGM6mb's strings at velocity
+// 100 sound as loud as the other devices (about -31.5 dB(A)); each soundfont's own gain over it,
+// and each preset's channel gain, bring every preset to that level (midi_synth_levels.h). A
+// soundfont plays at the plain level while its gains are being measured.
 constexpr double SYNTH_GAIN = 0.15;
 constexpr int MIDI_CHANNELS = 16;
 constexpr int DRUM_CHANNEL = 9;
@@ -85,6 +82,8 @@ struct PendingMessage {
 
 struct ChannelLevel {
   int preset = -1; // bank x 128 + program of the preset levelled for, -1 none
+  bool known = false;    // whether `target` is the measured gain
+  bool levelled = false; // whether a target was ever set
   float gain = 1, target = 1;
 };
 
@@ -96,9 +95,15 @@ struct Synth {
   // Messages stamped with a frame the mixer has not reached yet, in frame order.
   std::deque<PendingMessage> pending;
   uint64_t frame = 0; // the next frame the synth renders, on the mixer's timeline
-  PresetLevels levels;
+  // The soundfont is loaded at the first note, and a channel's preset chosen at its first note
+  // after that, so a run that plays no note loads nothing and one that plays loads the samples of
+  // the presets it plays.
+  bool loaded = false, loadFailed = false;
+  bool selected[MIDI_CHANNELS] = {};
+  int chosenBank[MIDI_CHANNELS] = {}; // before the load: each channel's bank as of its last program change
   ChannelLevel channels[MIDI_CHANNELS];
-  bool levelled = false; // whether the channels' presets have been measured since the start
+  ChannelLevel effects; // the reverb and chorus of all channels
+  uint64_t levelsFound = 0; // synthLevelsFound() when the channels were last levelled
   // Planar: each channel's left and right, then the effects' left and right, RENDER_FRAMES each.
   std::vector<float> buffers;
   uint64_t quietFrames = 0;
@@ -135,13 +140,6 @@ void quietFluidLog() {
   fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
 }
 
-// Debian's FluidSynth loads samples with OpenMP, whose pool would start a thread per core (each
-// spinning a while after the load) on the thread that asks first: this thread asks for one.
-void oneOpenMpThread() {
-  using SetThreads = void (*)(int);
-  if (auto set = reinterpret_cast<SetThreads>(::dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) set(1);
-}
-
 bool failStart(std::string& error, const std::string& what) {
   error = what;
   if (!g_synth.startError.empty()) error += " (" + g_synth.startError + ")";
@@ -165,7 +163,7 @@ int loadSoundfont(const std::string& path) {
 }
 
 void freeFluid() {
-  closePresetLevels(g_synth.levels);
+  closeSynthLevels();
   if (g_synth.fluid) delete_fluid_synth(g_synth.fluid);
   if (g_synth.settings) delete_fluid_settings(g_synth.settings);
   g_synth.fluid = nullptr;
@@ -174,23 +172,90 @@ void freeFluid() {
 
 // [messages]
 
-// After a message that may choose another preset (a program change, a reset), each melodic channel
-// whose preset changed takes that preset's gain.
+// After a message that may choose another preset (a program change, a reset), and when the meter
+// has found a gain, each melodic channel whose preset changed, or whose gain was not known yet,
+// takes its preset's gain times the soundfont's; the drums and the effects take the soundfont's.
 void levelChannels() {
-  g_synth.levelled = true;
-  for (int c = 0; c < MIDI_CHANNELS; ++c) {
-    if (c == DRUM_CHANNEL) continue;
-    fluid_preset_t* preset = fluid_synth_get_channel_preset(g_synth.fluid, c);
+  if (!g_synth.loaded) return;
+  g_synth.levelsFound = synthLevelsFound();
+  float soundfontGain = 1;
+  bool soundfontGainKnown = synthSoundfontGain(soundfontGain);
+  for (int c = 0; c <= MIDI_CHANNELS; ++c) {
+    ChannelLevel& level = c == MIDI_CHANNELS ? g_synth.effects : g_synth.channels[c];
+    int key = -1;
+    fluid_preset_t* preset = nullptr;
+    bool melodic = c != DRUM_CHANNEL && c != MIDI_CHANNELS;
+    if (c < MIDI_CHANNELS && !g_synth.selected[c]) continue;
+    if (melodic) preset = fluid_synth_get_channel_preset(g_synth.fluid, c);
     int bank = preset ? fluid_preset_get_banknum(preset) : 0, program = preset ? fluid_preset_get_num(preset) : 0;
-    int key = preset ? bank * 128 + program : -1;
-    ChannelLevel& level = g_synth.channels[c];
-    if (key == level.preset) continue;
-    bool first = level.preset == -1;
+    if (preset) key = bank * 128 + program;
+    if (key == level.preset && level.known) continue;
+    bool first = !level.levelled;
+    level.levelled = true;
     level.preset = key;
-    level.target = preset ? presetGain(g_synth.levels, bank, program) : 1.0f;
+    float presetGain = 1;
+    // Both asked for at once, so the meter has the preset to measure once the soundfont's gain is found.
+    bool presetGainKnown = !preset || synthPresetGain(bank, program, presetGain);
+    level.known = soundfontGainKnown && presetGainKnown;
+    level.target = soundfontGain * presetGain;
     // Nothing has sounded on the channel at another gain: no ramp towards its first.
     if (first) level.gain = level.target;
   }
+}
+
+// The gains the meter found beside the program since the channels were last levelled, in whichever
+// way the mixer passes the synthesizer's frames (rendered, or skipped while it is silent).
+void takeFoundLevels() {
+  if (g_synth.loaded && synthLevelsFound() != g_synth.levelsFound) levelChannels();
+}
+
+// The soundfont, at the first note; one line when it cannot load, and the synthesizer is silent.
+bool loadAtFirstNote() {
+  if (g_synth.loaded || g_synth.loadFailed) return g_synth.loaded;
+  g_synth.starting = true;
+  g_synth.startError.clear();
+  int sfontId = loadSoundfont(g_synth.soundfont);
+  g_synth.starting = false;
+  if (sfontId == FLUID_FAILED) {
+    g_synth.loadFailed = true;
+    std::fprintf(stderr, "vantor: synthesizer: cannot load soundfont %s%s; MIDI goes nowhere\n", g_synth.soundfont.c_str(),
+                 g_synth.startError.empty() ? "" : (" (" + g_synth.startError + ")").c_str());
+    return false;
+  }
+  g_synth.loaded = true;
+  openSynthLevels(g_synth.soundfont, pc::mixerRate_hz(), SYNTH_GAIN, pc::timeMode() == pc::TimeMode::Virtual);
+  return true;
+}
+
+// Before a note on a channel whose preset is not chosen yet: the program its messages chose, from
+// the bank selected before that program change (a bank selected since waits for the next one).
+void selectPreset(int channel) {
+  if (g_synth.selected[channel]) return;
+  int sfont = 0, pendingBank = 0, program = 0;
+  fluid_synth_get_program(g_synth.fluid, channel, &sfont, &pendingBank, &program);
+  fluid_synth_bank_select(g_synth.fluid, channel, g_synth.chosenBank[channel]);
+  fluid_synth_program_change(g_synth.fluid, channel, program);
+  fluid_synth_bank_select(g_synth.fluid, channel, pendingBank);
+  g_synth.selected[channel] = true;
+  levelChannels();
+}
+
+void rememberBank(int channel) {
+  int sfont = 0, program = 0;
+  fluid_synth_get_program(g_synth.fluid, channel, &sfont, &g_synth.chosenBank[channel], &program);
+}
+
+// FluidSynth chose every channel's preset anew (a reset, channel -1), or one channel's (a program
+// change); before the load it only noted the program, and the bank is noted here.
+void presetsChosen(int channel) {
+  if (!g_synth.loaded) {
+    for (int c = 0; c < MIDI_CHANNELS; ++c)
+      if (channel < 0 || c == channel) rememberBank(c);
+    return;
+  }
+  if (channel >= 0) g_synth.selected[channel] = true;
+  else std::fill(std::begin(g_synth.selected), std::end(g_synth.selected), true);
+  levelChannels();
 }
 
 void playChannelMessage(fluid_synth_t* fluid, const MidiMessage& m) {
@@ -199,7 +264,10 @@ void playChannelMessage(fluid_synth_t* fluid, const MidiMessage& m) {
   switch (m.bytes[0] & 0xF0) {
   case 0x80: fluid_synth_noteoff(fluid, channel, a); break;
   case 0x90:
-    if (!g_synth.levelled) levelChannels(); // a note before any program change
+    if (b > 0) {
+      if (!g_synth.loaded) break; // the soundfont could not load
+      selectPreset(channel);
+    }
     fluid_synth_noteon(fluid, channel, a, b); // velocity 0 is a note-off
     break;
   case 0xA0: fluid_synth_key_pressure(fluid, channel, a, b); break;
@@ -229,6 +297,9 @@ void messagePlayedUnheard();
 
 void play(const MidiMessage& m) {
   fluid_synth_t* fluid = g_synth.fluid;
+  // Before its first render, so FluidSynth never renders without a soundfont (its effects would
+  // start from memory it has not set).
+  if (!m.sysex && (m.bytes[0] & 0xF0) == 0x90 && m.bytes[2] > 0) loadAtFirstNote();
   if (pc::mixerHeard()) alignBlocks();
   else messagePlayedUnheard();
   if (m.sysex) {
@@ -236,17 +307,17 @@ void play(const MidiMessage& m) {
     if (m.sysexLength > 2) {
       fluid_synth_sysex(fluid, reinterpret_cast<const char*>(m.sysex + 1), static_cast<int>(m.sysexLength - 2),
                         nullptr, nullptr, nullptr, 0);
-      levelChannels();
+      presetsChosen(-1);
     }
     return;
   }
   uint8_t status = m.bytes[0];
   if (status < 0xF0) {
     playChannelMessage(fluid, m);
-    if ((status & 0xF0) == 0xC0) levelChannels();
+    if ((status & 0xF0) == 0xC0) presetsChosen(status & 0x0F);
   } else if (status == 0xFF) {
     fluid_synth_system_reset(fluid); // realtime System Reset: back to the power-on state
-    levelChannels();
+    presetsChosen(-1);
   }
   // Clock, start and stop, active sensing and the system common messages do not sound.
 }
@@ -306,7 +377,7 @@ void passFrames(uint64_t frames) {
 // of a block of silence that no one takes, so its blocks begin on the mixer's grid again and a
 // message starts the block of its own frame, on every run, however the frames were passed.
 void alignBlocks() {
-  if (g_synth.gridLag_frames == 0) return;
+  if (g_synth.gridLag_frames == 0 || !g_synth.loaded) return;
   runFluidUnheard(g_synth.gridLag_frames);
   g_synth.gridLag_frames = 0;
 }
@@ -351,6 +422,10 @@ bool endReleasedVoices() {
 // Blocks that no one takes: in the first FluidSynth takes in what the messages queued, in the
 // second it frees the voices ended after it. Whole blocks keep its grid where it was.
 void settleUnheard() {
+  if (!g_synth.loaded) {
+    g_synth.unsettledMessages = 0; // no voice to settle
+    return;
+  }
   runFluidUnheard(FLUID_BLOCK_FRAMES);
   if (endReleasedVoices()) runFluidUnheard(FLUID_BLOCK_FRAMES);
   g_synth.unsettledMessages = 0;
@@ -380,6 +455,7 @@ void passUnheard(uint64_t frames) {
 // [source]
 
 bool quietAndIdle() {
+  if (!g_synth.loaded) return true;
   return g_synth.quietFrames >= QUIET_FRAMES_BEFORE_SILENT && fluid_synth_get_active_voice_count(g_synth.fluid) == 0;
 }
 
@@ -388,6 +464,20 @@ bool quietAndIdle() {
 float bentPeak(float envelope) {
   constexpr float range = LIMIT_CEILING - LIMIT_KNEE;
   return LIMIT_KNEE + range * std::tanh((envelope - LIMIT_KNEE) / range);
+}
+
+// Calls `mix(frame, gain)` for `frames` frames, the level's gain moving to its target on the way.
+template <typename Mix> void atLevel(ChannelLevel& level, size_t frames, Mix mix) {
+  if (level.gain == level.target) {
+    for (size_t i = 0; i < frames; ++i) mix(i, level.gain);
+    return;
+  }
+  float step = (level.target - level.gain) / GAIN_RAMP_FRAMES;
+  for (size_t i = 0; i < frames; ++i) {
+    bool arrived = step > 0 ? level.gain + step >= level.target : level.gain + step <= level.target;
+    level.gain = arrived ? level.target : level.gain + step;
+    mix(i, level.gain);
+  }
 }
 
 // Adds `frames` (at most RENDER_FRAMES) to the interleaved `mix`; whether all of it was quiet.
@@ -399,27 +489,20 @@ bool renderPart(float* mix, size_t frames) {
   }
   float* fx[2] = {out[2 * MIDI_CHANNELS], out[2 * MIDI_CHANNELS + 1]};
   fluid_synth_process(g_synth.fluid, static_cast<int>(frames), 2, fx, 2 * MIDI_CHANNELS, out);
-  // The effects first, then each channel's dry pair at its gain, added into the effects' pair.
+  // The effects first, at their gain, then each channel's dry pair at its gain, added to them.
   float* left = fx[0];
   float* right = fx[1];
+  atLevel(g_synth.effects, frames, [&](size_t i, float gain) {
+    left[i] *= gain;
+    right[i] *= gain;
+  });
   for (int c = 0; c < MIDI_CHANNELS; ++c) {
-    ChannelLevel& level = g_synth.channels[c];
     const float* l = out[2 * c];
     const float* r = out[2 * c + 1];
-    if (level.gain == level.target) {
-      for (size_t i = 0; i < frames; ++i) {
-        left[i] += level.gain * l[i];
-        right[i] += level.gain * r[i];
-      }
-      continue;
-    }
-    float step = (level.target - level.gain) / GAIN_RAMP_FRAMES;
-    for (size_t i = 0; i < frames; ++i) {
-      bool arrived = step > 0 ? level.gain + step >= level.target : level.gain + step <= level.target;
-      level.gain = arrived ? level.target : level.gain + step;
-      left[i] += level.gain * l[i];
-      right[i] += level.gain * r[i];
-    }
+    atLevel(g_synth.channels[c], frames, [&](size_t i, float gain) {
+      left[i] += gain * l[i];
+      right[i] += gain * r[i];
+    });
   }
   bool quiet = true;
   float envelope = g_synth.limiterEnvelope;
@@ -461,6 +544,7 @@ void renderFrames(float* mix, size_t frames) {
 // Rendering stops at the frame of every message that waits, so each is played at its own frame.
 void renderSynth(void*, float* mix, size_t frames) {
   if (!g_synth.fluid) return;
+  takeFoundLevels();
   if (!pc::mixerHeard()) {
     passUnheard(frames);
     return;
@@ -486,6 +570,7 @@ bool synthSilent(void*) {
 // A resting real-time mixer skips a heard synthesizer only while it is idle.
 void skipSynth(void*, uint64_t frames) {
   if (!g_synth.fluid) return;
+  takeFoundLevels();
   if (!pc::mixerHeard()) {
     passUnheard(frames);
     return;
@@ -520,7 +605,6 @@ bool startMidiSynth(const std::string& soundfontPath, std::string& error) {
   }
   uint32_t rate_hz = pc::mixerRate_hz();
   if (rate_hz > MAX_RATE_HZ) return failStart(error, "FluidSynth renders at most 96000 Hz");
-  uintmax_t size_bytes = std::filesystem::file_size(path, ec);
 
   fluid_settings_t* settings = g_synth.settings = new_fluid_settings();
   if (!settings) return failStart(error, "FluidSynth cannot start");
@@ -534,18 +618,14 @@ bool startMidiSynth(const std::string& soundfontPath, std::string& error) {
   // MIDI channel i renders to output pair i, each levelled apart; one effects pair for them all.
   fluid_settings_setint(settings, "synth.audio-channels", MIDI_CHANNELS);
   fluid_settings_setint(settings, "synth.audio-groups", MIDI_CHANNELS);
-  fluid_settings_setint(settings, "synth.dynamic-sample-loading", !ec && size_bytes > DYNAMIC_LOADING_FROM_BYTES);
+  // A preset's samples are read when a channel chooses it, whatever the soundfont's size.
+  fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
   g_synth.fluid = new_fluid_synth(settings);
   if (!g_synth.fluid) return failStart(error, "FluidSynth cannot start");
-  int sfontId = loadSoundfont(path);
-  if (sfontId == FLUID_FAILED) return failStart(error, "cannot load soundfont " + path);
   g_synth.starting = false;
-  // Without a meter every channel keeps the plain gain, as it would on a soundfont of even levels.
-  openPresetLevels(g_synth.levels, g_synth.fluid, sfontId, rate_hz, SYNTH_GAIN);
+  for (int c = 0; c < MIDI_CHANNELS; ++c) rememberBank(c);
   g_synth.buffers.assign((2 * MIDI_CHANNELS + 2) * RENDER_FRAMES, 0.0f);
   g_synth.limiterRelease = static_cast<float>(std::exp(-1.0 / (LIMIT_RELEASE_S * rate_hz)));
-  // The presets are measured at the first program change or note, not here (stopMidiSynth left
-  // the channels unlevelled): a run whose output device is not a MIDI port never pays for it.
 
   pc::mixerAddSource(renderSynth, nullptr, synthSilent, skipSynth);
   // After the add, which first renders a resting mixer up to now without this source.
@@ -565,7 +645,10 @@ void stopMidiSynth() {
   g_synth.unsettledMessages = 0;
   g_synth.limiterEnvelope = 0;
   for (ChannelLevel& level : g_synth.channels) level = ChannelLevel{};
-  g_synth.levelled = false;
+  std::fill(std::begin(g_synth.selected), std::end(g_synth.selected), false);
+  g_synth.loaded = g_synth.loadFailed = false;
+  g_synth.effects = ChannelLevel{};
+  g_synth.levelsFound = 0;
 }
 
 bool midiSynthRunning() { return g_synth.fluid != nullptr; }

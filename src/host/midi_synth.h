@@ -14,8 +14,9 @@ namespace host {
 std::string defaultSoundfontPath();
 
 // After pc::buildMachine: a fresh synthesizer with `soundfontPath` (empty: the default), added
-// to the mixer and plugged into the MIDI cable. False with a one-line reason in `error` when it
-// cannot start; the MIDI ports then work on, their bytes going to the other sinks.
+// to the mixer and plugged into the MIDI cable; the soundfont is checked now and loaded at the
+// first note. False with a one-line reason in `error` when it cannot start; the MIDI ports then
+// work on, their bytes going to the other sinks.
 bool startMidiSynth(const std::string& soundfontPath, std::string& error);
 
 // Unplugs and frees the synthesizer (the next buildMachine drops it from the mixer).

@@ -1,31 +1,41 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// How loud each preset of the synthesizer's soundfont plays, so that every channel can be levelled
-// as a levelled sound device would be: a private FluidSynth sharing the soundfont plays four notes
-// of each preset in turn at velocity 100, as an exercise does, once, and the gain that brings their
-// A-weighted level to the strings' (bank 0 program 48) is kept for the rest of the run.
+// How loud each preset of the synthesizer's soundfont plays, so that every channel plays at the
+// same A-weighted level as the other sound devices, whatever the soundfont: a meter plays four
+// notes of each preset in turn at velocity 100, as an exercise does, on a FluidSynth of its own
+// with its own copy of the soundfont, and finds the synthesizer's output gain for the soundfont
+// (from its strings, bank 0 program 48) and each preset's channel gain for the absolute level.
+// The meter runs on a thread of its own; what it finds is kept in the user's cache folder
+// (synth_level_cache.h), so a known soundfont is measured once per user, not once per run.
 #pragma once
-#include <fluidsynth.h>
-
-#include <map>
+#include <cstdint>
+#include <string>
 
 namespace host {
 
-struct PresetLevels {
-  fluid_settings_t* settings = nullptr; // the meter's
-  fluid_sfont_t* sfont = nullptr;       // the playing synthesizer's, lent to each meter
-  bool measuredTarget = false;
-  double target_power = 0; // the strings' mean power over both channels; 0: no strings to level to
-  std::map<int, float> gains; // by bank x 128 + program
-};
+// Starts levelling the soundfont at `soundfontPath`, played at `rate_hz` with FluidSynth's gain
+// `plainGain`; the cache file is read at once. With `waitForMeter` (virtual time) every gain
+// asked for is measured before it is given, so each run sounds the same with or without a cache;
+// otherwise a gain not known yet is measured beside the program, which plays on meanwhile.
+void openSynthLevels(const std::string& soundfontPath, double rate_hz, double plainGain, bool waitForMeter);
 
-// Meters at `rate_hz` and output gain `gain` playing the soundfont `sfontId` of `synth`. False
-// when FluidSynth cannot set them up; every preset then keeps the plain gain.
-bool openPresetLevels(PresetLevels& levels, fluid_synth_t* synth, int sfontId, double rate_hz, double gain);
+// The soundfont's output gain over the plain one. False (and 1) while it is not known yet.
+bool synthSoundfontGain(float& gain);
 
-// The gain for the preset at `bank`, `program`, from 1 to +24 dB, measured the first time.
-float presetGain(PresetLevels& levels, int bank, int program);
+// The channel gain of the preset at `bank`, `program`. False (and 1) while it is not known yet;
+// the meter is then asked for it.
+bool synthPresetGain(int bank, int program, float& gain);
 
-// Forgets the gains; before the synthesizer that owns the soundfont is freed.
-void closePresetLevels(PresetLevels& levels);
+// Counts up each time the meter has found a gain, so the synthesizer knows to level again.
+uint64_t synthLevelsFound();
+
+// How many presets the meter measured since the open (the strings it levels the soundfont by count too).
+int synthLevelsMeasured();
+
+// Stops the meter (a measurement under way is given up) and forgets the gains.
+void closeSynthLevels();
+
+// Debian's FluidSynth loads samples with OpenMP, whose pool would start a thread per core (each
+// spinning a while after the load) on the thread that asks first: the calling thread asks for one.
+void oneOpenMpThread();
 
 } // namespace host

@@ -32,8 +32,10 @@ constexpr int EXIT_TIMEOUT = 124;
 void onTimeout(void*) { pc::endProgram(EXIT_TIMEOUT); }
 
 // Where the MIDI ports' bytes go, as --midi says (already checked by the option parser). A sink
-// that cannot start is said once; the ports work on and their bytes reach the MIDI log.
-void plugMidiSink(const std::string& choice) {
+// that cannot start is said once; the ports work on and their bytes reach the MIDI log. Without a
+// card that has a MIDI port no synthesizer starts: nothing could play it.
+void plugMidiSink(const pc::MachineConfig& m) {
+  const std::string& choice = m.midiSink;
   std::string error;
   if (choice == "none") return;
   if (choice.rfind("out", 0) == 0) {
@@ -41,6 +43,7 @@ void plugMidiSink(const std::string& choice) {
       std::fprintf(stderr, "vantor: no MIDI out: %s; MIDI goes nowhere\n", error.c_str());
     return;
   }
+  if (m.mpuPort == 0 && m.sbPort == 0 && m.gusPort == 0) return;
   if (!startMidiSynth(choice.size() > 6 ? choice.substr(6) : "", error))
     std::fprintf(stderr, "vantor: no built-in synthesizer: %s; MIDI goes nowhere\n", error.c_str());
 }
@@ -125,7 +128,7 @@ int runHost(int argc, char** argv) {
                  word.c_str());
 
   pc::buildMachine(m);
-  plugMidiSink(m.midiSink);
+  plugMidiSink(m);
   traceStartupWhenAsked();
   const pc::Frontend* frontend = openFrontend(options, error);
   if (!frontend) {

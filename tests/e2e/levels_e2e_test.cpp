@@ -4,9 +4,13 @@
 // each device, which must not reach full scale.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <ostream>
 #include <string>
@@ -15,6 +19,7 @@
 #include "e2e/run_vantor.h"
 #include "e2e/session.h"
 #include "e2e/training_screen.h"
+#include "host/virtual_display.h"
 #include "shell/configuration.h"
 #include "sound/audio_measure.h"
 
@@ -23,21 +28,35 @@ namespace {
 using e2e::Session;
 
 struct Device {
-  const char* name;
+  std::string name;
   uint8_t device;
   uint8_t program;
+  const char* soundfont = nullptr; // the GM synthesizer's, for the MIDI devices
 };
 
 void PrintTo(const Device& d, std::ostream* out) { *out << d.name; }
 
-// The GM synthesizer's piano, some 20 dB(A) quieter than its strings in TimGM6mb, plays levelled to them.
-const Device DEVICES[] = {
-    {"speaker", 0, 0},    {"GM piano", 1, 0},   {"GM strings", 1, 48}, {"FM piano", 4, 0},
-    {"FM strings", 4, 1}, {"wave piano", 5, 0}, {"wave strings", 5, 1},
+// The GM soundfonts Debian has (timgm6mb-soundfont, fluid-soundfont-gm, csound-soundfont), each
+// levelled to the same level whatever its own: FluidR3_GM plays some 11 dB(A) and sf_GMbank some
+// 13 dB(A) quieter than TimGM6mb as they are, and TimGM6mb's piano some 20 dB(A) below its strings.
+const char* const SOUNDFONTS[] = {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+                                  "/usr/share/sounds/sf2/sf_GMbank.sf2"};
+
+const Device CARDS[] = {
+    {"speaker", 0, 0}, {"FM piano", 4, 0}, {"FM strings", 4, 1}, {"wave piano", 5, 0}, {"wave strings", 5, 1},
 };
 
-// The soundfont the GM synthesizer's level is set by, whatever larger one the host may have.
-const std::vector<std::string> GM_SOUNDFONT = {"--midi", "synth=/usr/share/sounds/sf2/TimGM6mb.sf2"};
+// The other devices, and the GM piano and strings on each soundfont installed.
+std::vector<Device> devices() {
+  std::vector<Device> all(std::begin(CARDS), std::end(CARDS));
+  for (const char* soundfont : SOUNDFONTS) {
+    if (!std::filesystem::exists(soundfont)) continue;
+    std::string stem = std::filesystem::path(soundfont).stem().string();
+    all.push_back({stem + " piano", 1, 0, soundfont});
+    all.push_back({stem + " strings", 1, 48, soundfont});
+  }
+  return all;
+}
 
 const double MAX_PEAK = std::pow(10.0, -1.0 / 20); // -1 dBFS
 
@@ -54,8 +73,15 @@ void writeConfiguration(const e2e::TempDrive& drive, const Device& d) {
 void runOn(Session& s, const Device& d, const std::vector<uint8_t>& offsets, const std::string& script) {
   writeConfiguration(s.drive, d);
   e2e::writeFile(s.drive.vantorDir() + "/STANDARD.CRD", e2e::crdFile({{"9", offsets}}));
-  s.run(script, GM_SOUNDFONT);
+  s.run(script, {"--midi", std::string("synth=") + (d.soundfont ? d.soundfont : SOUNDFONTS[0])});
 }
+
+// The synthesizer's levels go to a cache folder of the test's own, measured afresh.
+struct OwnCacheFolder {
+  std::string path = (std::filesystem::temp_directory_path() / ("vantor_levels_e2e_" + std::to_string(::getpid()))).string();
+  testing_host::EnvironmentChange cache{"XDG_CACHE_HOME", path.c_str()};
+  ~OwnCacheFolder() { std::filesystem::remove_all(path); }
+};
 
 const std::vector<uint8_t> FIVE_NOTES = {0, 4, 7, 10, 14};
 // All ten notes a chord may have: the five doubled an octave up.
@@ -74,9 +100,11 @@ struct Levels {
 };
 
 TEST(LevelsE2e, EveryDevicePlaysTheSameIntervalsWithin2DbAOfEveryOther) {
+  OwnCacheFolder cache;
+  const std::vector<Device> all = devices();
   // The runs are separate programs; they run side by side.
   std::vector<std::future<Levels>> runs;
-  for (const Device& d : DEVICES) {
+  for (const Device& d : all) {
     runs.push_back(std::async(std::launch::async, [d] {
       Session s;
       runOn(s, d, FIVE_NOTES, INTERVALS);
@@ -90,9 +118,9 @@ TEST(LevelsE2e, EveryDevicePlaysTheSameIntervalsWithin2DbAOfEveryOther) {
   for (auto& r : runs) levels.push_back(r.get());
   ASSERT_EQ(levels[0].notes.size(), 4u);
   for (size_t i = 0; i < levels.size(); ++i) {
-    EXPECT_EQ(levels[i].notes, levels[0].notes) << DEVICES[i].name << " plays the same notes";
+    EXPECT_EQ(levels[i].notes, levels[0].notes) << all[i].name << " plays the same notes";
     for (size_t j = 0; j < i; ++j)
-      EXPECT_NEAR(levels[i].level_dbA, levels[j].level_dbA, 2.0) << DEVICES[i].name << " against " << DEVICES[j].name;
+      EXPECT_NEAR(levels[i].level_dbA, levels[j].level_dbA, 2.0) << all[i].name << " against " << all[j].name;
   }
 }
 
@@ -100,6 +128,7 @@ class LoudestChordsE2e : public ::testing::TestWithParam<Device> {};
 
 // A five-note chord in chord training and a ten-note one held in the chord editor.
 TEST_P(LoudestChordsE2e, PeakBelowOneDbUnderFullScale) {
+  OwnCacheFolder cache;
   const Device& d = GetParam();
   Session chord, held;
   auto first = std::async(std::launch::async, [&] { runOn(chord, d, FIVE_NOTES, CHORD); });
@@ -115,10 +144,10 @@ TEST_P(LoudestChordsE2e, PeakBelowOneDbUnderFullScale) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, LoudestChordsE2e, ::testing::ValuesIn(DEVICES),
+INSTANTIATE_TEST_SUITE_P(Devices, LoudestChordsE2e, ::testing::ValuesIn(devices()),
                          [](const ::testing::TestParamInfo<Device>& info) {
                            std::string name = info.param.name;
-                           std::replace(name.begin(), name.end(), ' ', '_');
+                           std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
                            return name;
                          });
 

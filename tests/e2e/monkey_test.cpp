@@ -204,6 +204,8 @@ TEST_P(MonkeyTest, InvariantsHoldUnderRandomInput) {
     std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
     const char* xdg = std::getenv("XDG_DATA_HOME");
     std::string xdgValue = xdg ? xdg : "";
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    std::string cacheValue = cache ? cache : "";
     ~Surroundings() {
       if (chdir(cwd.c_str()) != 0) std::perror("chdir");
       setenv("HOME", home.c_str(), 1);
@@ -211,20 +213,27 @@ TEST_P(MonkeyTest, InvariantsHoldUnderRandomInput) {
         setenv("XDG_DATA_HOME", xdgValue.c_str(), 1);
       else
         unsetenv("XDG_DATA_HOME");
+      if (cache)
+        setenv("XDG_CACHE_HOME", cacheValue.c_str(), 1);
+      else
+        unsetenv("XDG_CACHE_HOME");
     }
   } surroundings;
   ASSERT_EQ(chdir((outside + "/cwd").c_str()), 0);
   setenv("HOME", (outside + "/home").c_str(), 1);
   setenv("XDG_DATA_HOME", (outside + "/home/.local/share").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (outside + "/cache").c_str(), 1);
 
-  // The drive, the screenshots and the data files, and the system's libraries, configuration and
-  // devices; changes only on the drive and among the screenshots.
+  // The drive, the screenshots and the data files, the synthesizer's levels in the cache folder,
+  // and the system's libraries, configuration and devices; changes only on the drive, among the
+  // screenshots and to the synthesizer's levels.
   // A host may forbid tracing (ptrace) even where strace is installed.
   const bool traced = fs::exists("/usr/bin/strace") &&
                       std::system("strace -f -qq --seccomp-bpf -e trace=%file -o /dev/null true >/dev/null 2>&1") == 0;
   const std::string trace = shots + "/files.trace";
-  const std::vector<std::string> writable = {drive.root, shots, "/dev/null"};
-  std::vector<std::string> readable = {drive.root, shots, e2e::dataDirectory(), "/usr", "/lib", "/lib64",
+  const std::string levels = outside + "/cache";
+  const std::vector<std::string> writable = {drive.root, shots, levels, "/dev/null"};
+  std::vector<std::string> readable = {drive.root, shots, levels, e2e::dataDirectory(), "/usr", "/lib", "/lib64",
                                        "/etc", "/proc", "/sys", "/dev"};
   readable.push_back(fs::path(VANTOR_EXE).parent_path().string());
   // Whole paths however deep the clone lies (strace cuts strings at 32 characters by default).

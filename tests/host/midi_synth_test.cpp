@@ -3,11 +3,15 @@
 
 #include <cmath>
 #include <filesystem>
+#include <chrono>
 #include <fstream>
+#include <memory>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "host/midi_synth.h"
+#include "host/midi_synth_levels.h"
 #include "pc/clock.h"
 #include "pc/midi_cable.h"
 #include "pc/mixer.h"
@@ -15,6 +19,7 @@
 #include "pc/sound_measure.h"
 #include "sound/audio_measure.h"
 #include "test_machine.h"
+#include "virtual_display.h"
 
 namespace {
 
@@ -42,11 +47,32 @@ std::vector<int16_t> soundUntil(pc::TimeNs until_ns) {
 
 uint64_t nextBlock(uint64_t frame) { return (frame + 63) / 64 * 64; }
 
+std::string readText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 class MidiSynthTest : public ::testing::Test {
 protected:
   fs::path sinePath = fs::temp_directory_path() / ("vantor_sine_" + std::to_string(::getpid()) + ".sf2");
+  // The meter's levels go to a cache folder of the test's own.
+  fs::path cacheHome = fs::temp_directory_path() / ("vantor_synth_cache_" + std::to_string(::getpid()));
+  std::unique_ptr<testing_host::EnvironmentChange> cacheEnvironment;
   void SetUp() override {
     testing_host::writeSineSoundfont(sinePath.string());
+    cacheEnvironment = std::make_unique<testing_host::EnvironmentChange>("XDG_CACHE_HOME", cacheHome.c_str());
+  }
+  // The one file the cache folder holds for the sine soundfont; empty when none.
+  fs::path cacheFile() const {
+    fs::path folder = cacheHome / "vantor" / "synth-levels";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) return entry.path();
+    return {};
+  }
+  size_t cacheFiles() const {
+    std::error_code ec;
+    fs::directory_iterator files(cacheHome / "vantor" / "synth-levels", ec);
+    return ec ? 0 : static_cast<size_t>(std::distance(files, fs::directory_iterator()));
   }
   // A fresh machine with the synthesizer on `soundfont`, capturing the mix from frame 0.
   void start(const std::string& soundfont) {
@@ -59,6 +85,18 @@ protected:
     host::stopMidiSynth();
     pc::shutdownMachine();
     fs::remove(sinePath);
+    cacheEnvironment.reset();
+    fs::remove_all(cacheHome);
+  }
+  // The quiet preset's note on a fresh synthesizer: the sound and how many presets were measured.
+  std::pair<std::vector<int16_t>, int> quietNote() {
+    start(sinePath.string());
+    sendAt(50 * pc::NS_PER_MS, {0xC0, 2});
+    sendAt(100 * pc::NS_PER_MS, {0x90, 69, 100});
+    std::vector<int16_t> sound = soundUntil(600 * pc::NS_PER_MS);
+    int measured = host::synthLevelsMeasured();
+    host::stopMidiSynth();
+    return {sound, measured};
   }
 };
 
@@ -142,32 +180,119 @@ TEST_F(MidiSynthTest, BankProgramBendAndResetChooseWhatSounds) {
   }
 }
 
-// Each melodic channel plays at the level of the strings (program 48) whatever its preset's own
-// level in the soundfont: the sine soundfont's program 2 is some 12 dB quieter than the rest.
-TEST_F(MidiSynthTest, EveryMelodicChannelSoundsAsLoudAsTheStrings) {
-  auto levelDb = [&](const Bytes& setup, uint8_t channel) {
+double levelDb(const std::vector<int16_t>& sound, double from_s, double to_s) {
+  return 20 * std::log10(testing_sound::rms(testing_sound::slice(testing_sound::toMono(sound), 48000, from_s, to_s)));
+}
+
+// Each melodic channel plays at one absolute level whatever its preset's own level in the
+// soundfont and whatever the soundfont's: the sine soundfont's program 2 is some 12 dB quieter than
+// the rest, and the same soundfont recorded 12 dB quieter as a whole plays as loud.
+TEST_F(MidiSynthTest, EveryMelodicChannelSoundsAtOneLevelWhateverItsPresetAndSoundfont) {
+  auto levelOf = [&](const Bytes& setup, uint8_t channel) {
     start(sinePath.string());
     sendAt(50 * pc::NS_PER_MS, setup);
     sendAt(200 * pc::NS_PER_MS, {static_cast<uint8_t>(0x90 | channel), 69, 100});
     std::vector<int16_t> sound = soundUntil(700 * pc::NS_PER_MS);
     host::stopMidiSynth();
-    std::vector<double> mono = testing_sound::toMono(sound);
-    return 20 * std::log10(testing_sound::rms(testing_sound::slice(mono, 48000, 0.3, 0.7)));
+    return levelDb(sound, 0.3, 0.7);
   };
-  const double strings_db = levelDb({0xC0, 48}, 0);
+  const double strings_db = levelOf({0xC0, 48}, 0);
   struct Case {
     const char* what;
     Bytes setup;
     uint8_t channel;
   };
   const Case cases[] = {
+      {"the strings", {0xC0, 48}, 0},
       {"the quiet preset", {0xC0, 2}, 0},
       {"the quiet preset on another channel", {0xC5, 2}, 5},
       {"the power-on preset", {}, 0},
       {"a GM reset back to the power-on preset", then({0xC0, 2}, GM_RESET), 0},
       {"a realtime System Reset back to it", {0xC0, 2, 0xFF}, 0},
   };
-  for (const Case& c : cases) EXPECT_NEAR(levelDb(c.setup, c.channel), strings_db, 0.5) << c.what;
+  for (double amplitude : {16000.0, 4000.0}) {
+    testing_host::writeSineSoundfont(sinePath.string(), amplitude);
+    fs::remove_all(cacheHome);
+    for (const Case& c : cases)
+      EXPECT_NEAR(levelOf(c.setup, c.channel), strings_db, 0.5) << c.what << " at amplitude " << amplitude;
+  }
+}
+
+// What the meter finds is kept per soundfont in the cache folder: a second start measures nothing
+// and sounds exactly as the first; a cache file damaged, or of another soundfont, is measured
+// anew and written again whole; a soundfont changed since is measured again.
+TEST_F(MidiSynthTest, LevelsAreKeptPerSoundfontInTheCacheFolder) {
+  auto [first, firstMeasured] = quietNote();
+  EXPECT_EQ(firstMeasured, 2) << "the strings the soundfont is levelled by, and the quiet preset";
+  ASSERT_FALSE(cacheFile().empty());
+  const std::string kept = readText(cacheFile());
+  auto [second, secondMeasured] = quietNote();
+  EXPECT_EQ(secondMeasured, 0);
+  EXPECT_EQ(second, first);
+
+  struct Damage {
+    const char* what;
+    std::string text;
+  };
+  const Damage damages[] = {
+      {"empty", ""},
+      {"cut short", kept.substr(0, kept.size() - 5)},
+      {"of another soundfont", "vantor synthesizer levels 2\nsoundfont /elsewhere.sf2\nsize 1\nmtime 1\nrate 0x1p+0\n"},
+      {"not text", std::string("\0\xff\x10garbage", 10)},
+  };
+  for (const Damage& d : damages) {
+    std::ofstream(cacheFile(), std::ios::binary | std::ios::trunc) << d.text;
+    auto [sound, measured] = quietNote();
+    EXPECT_EQ(measured, 2) << d.what;
+    EXPECT_EQ(sound, first) << d.what;
+    EXPECT_EQ(readText(cacheFile()), kept) << d.what << ": written anew";
+    EXPECT_EQ(cacheFiles(), 1u) << d.what;
+  }
+
+  // The same size, another time: another soundfont for all the cache knows.
+  testing_host::writeSineSoundfont(sinePath.string(), 8000);
+  fs::last_write_time(sinePath, fs::last_write_time(sinePath) + std::chrono::seconds(10));
+  auto [changed, changedMeasured] = quietNote();
+  EXPECT_EQ(changedMeasured, 2);
+  EXPECT_NEAR(levelDb(changed, 0.2, 0.6), levelDb(first, 0.2, 0.6), 0.5) << "levelled to the same level";
+  EXPECT_EQ(quietNote().second, 0);
+}
+
+// In real time the meter runs beside the program: a gain not known yet is 1 until it is found,
+// and what is found is the gain virtual time measures on the spot.
+TEST_F(MidiSynthTest, MeterBesideTheProgramFindsWhatVirtualTimeMeasuresOnTheSpot) {
+  float onTheSpot = 0, soundfontOnTheSpot = 0;
+  host::openSynthLevels(sinePath.string(), 48000, 0.15, true);
+  ASSERT_TRUE(host::synthPresetGain(0, 2, onTheSpot));
+  ASSERT_TRUE(host::synthSoundfontGain(soundfontOnTheSpot));
+  host::closeSynthLevels();
+  fs::remove_all(cacheHome);
+
+  host::openSynthLevels(sinePath.string(), 48000, 0.15, false);
+  float gain = 0, soundfontGain = 0;
+  if (!host::synthPresetGain(0, 2, gain)) {
+    EXPECT_EQ(gain, 1.0f) << "the plain gain meanwhile";
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!host::synthPresetGain(0, 2, gain) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(gain, onTheSpot);
+  EXPECT_TRUE(host::synthSoundfontGain(soundfontGain));
+  EXPECT_EQ(soundfontGain, soundfontOnTheSpot);
+  EXPECT_EQ(host::synthLevelsMeasured(), 2);
+  host::closeSynthLevels();
+  EXPECT_FALSE(cacheFile().empty()) << "kept by the meter";
+
+  // Closed while it measures, the meter gives up at once and keeps nothing half measured.
+  fs::remove_all(cacheHome);
+  host::openSynthLevels(sinePath.string(), 48000, 0.15, false);
+  host::synthPresetGain(0, 1, gain);
+  host::closeSynthLevels();
+  host::openSynthLevels(sinePath.string(), 48000, 0.15, true);
+  float again = 0;
+  ASSERT_TRUE(host::synthPresetGain(0, 2, again));
+  EXPECT_EQ(again, onTheSpot);
+  host::closeSynthLevels();
 }
 
 // A port may stamp a byte with the time it starts to leave, later than the present: the message

@@ -3,6 +3,7 @@
 // that differ only in pitch, so the pitch heard tells which preset a channel plays: bank 0
 // program 0 at the key's pitch, bank 0 program 1 and bank 5 program 0 an octave higher. Program 48,
 // the strings the synthesizer levels by, is program 0 again; program 2 is it some 12 dB quieter.
+// `amplitude` is the sine's peak in the samples: a soundfont quieter as a whole.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -50,7 +51,7 @@ public:
   }
 };
 
-inline std::vector<uint8_t> sineSoundfont() {
+inline std::vector<uint8_t> sineSoundfont(double amplitude = 16000) {
   RiffWriter w;
   w.tag("RIFF");
   w.u32(0);
@@ -63,7 +64,7 @@ inline std::vector<uint8_t> sineSoundfont() {
   w.list("sdta", [&] {
     w.chunk("smpl", [&] {
       for (int i = 0; i < SINE_SAMPLES; ++i)
-        w.u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(16000 * std::sin(2 * M_PI * i / SINE_PERIOD_SAMPLES)))));
+        w.u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * i / SINE_PERIOD_SAMPLES)))));
       for (int i = 0; i < 46; ++i) w.u16(0); // the guard points every sample ends with
     });
   });
@@ -112,8 +113,8 @@ inline std::vector<uint8_t> sineSoundfont() {
   return w.bytes;
 }
 
-inline void writeSineSoundfont(const std::string& path) {
-  std::vector<uint8_t> bytes = sineSoundfont();
+inline void writeSineSoundfont(const std::string& path, double amplitude = 16000) {
+  std::vector<uint8_t> bytes = sineSoundfont(amplitude);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
