@@ -89,57 +89,42 @@ void reportDataFiles(const std::string& driveC) {
                  where.c_str());
 }
 
-} // namespace
-
-int runHost(int argc, char** argv) {
-  Options options;
-  std::string error;
-  quietLibraryMessages();
-  if (!parseOptions(argc, argv, options, error)) return fail(error);
-  if (options.help) {
-    std::fputs(usageText(), stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::printf("vantor %s\n", VANTOR_VERSION);
-    return 0;
-  }
-  if (options.listMidi) return printMidiOutPorts();
-
+// Drive C: set up as the user asked (the default one made and filled, --install's repairs), and
+// what the host says of it and of the program words before the machine starts.
+bool prepareDriveC(Options& options, std::string& error) {
   pc::MachineConfig& m = options.machine;
-  if (!checkOptionPaths(options, error)) return fail(error);
-  if (options.stats) return runStatsCommand(options, options.driveCGiven ? m.drives['C'] : defaultDriveC());
-  if (!checkCardPorts(options, error)) return fail(error);
-  // Everything the user named is checked before drive C: is set up, so a bad word creates nothing.
-  Script script;
-  if (!options.scriptPath.empty() && !loadScript(options.scriptPath, script, error)) return fail(error);
   if (!options.driveCGiven) m.drives['C'] = defaultDriveC();
   std::vector<std::string> setAside;
   if ((!options.driveCGiven || options.install) && !installDataFiles(m.drives['C'], options.install, setAside, error))
-    return fail(error);
+    return false;
   if (!setAside.empty())
     std::fprintf(stderr, "vantor: --install replaced %s in %s/VANTOR, which the program could not use; each is kept as NAME.bad\n",
                  joinNames(setAside).c_str(), m.drives['C'].c_str());
   reportDataFiles(m.drives['C']);
-
-  if (!options.replaySeed.empty() && !addReplaySeed(options, m.drives['C'], error)) return fail(error);
+  if (!options.replaySeed.empty() && !addReplaySeed(options, m.drives['C'], error)) return false;
   for (const std::string& word : unknownProgramWords(options.programWords))
     std::fprintf(stderr, "vantor: '%s' is no program word or host option; the program ignores it (see --help)\n",
                  word.c_str());
+  return true;
+}
 
+// The machine built with its MIDI sink, front end, outputs, signals, sound, script and timeout.
+// False with one line in `error`, the machine taken down again.
+bool startMachine(const Options& options, const Script& script, std::string& error) {
+  const pc::MachineConfig& m = options.machine;
   pc::buildMachine(m);
   plugMidiSink(m);
   traceStartupWhenAsked();
   const pc::Frontend* frontend = openFrontend(options, error);
   if (!frontend) {
     pc::shutdownMachine();
-    return fail(error);
+    return false;
   }
   if ((!m.recordPath.empty() && !startRecording(m.recordPath, error)) ||
       (!m.midiLogPath.empty() && !startMidiLog(m.midiLogPath, error))) {
     closeFrontend();
     pc::shutdownMachine();
-    return fail(error);
+    return false;
   }
   pc::setFrontend(frontend);
   pressPowerButtonOnSignals();
@@ -147,7 +132,12 @@ int runHost(int argc, char** argv) {
   if (!options.scriptPath.empty()) startScript(script);
   if (options.timeout_s > 0)
     pc::scheduleEvent(static_cast<pc::TimeNs>(options.timeout_s * pc::NS_PER_S), onTimeout, nullptr);
+  return true;
+}
 
+// The program from C:\VANTOR\VANTOR.EXE with its words, to its end; then the machine and the host's
+// devices taken down. The exit status.
+int runProgram(const Options& options) {
   std::vector<std::string> words = {"C:\\VANTOR\\VANTOR.EXE"};
   words.insert(words.end(), options.programWords.begin(), options.programWords.end());
   std::vector<char*> programArgv;
@@ -169,6 +159,34 @@ int runHost(int argc, char** argv) {
   closeFrontend();
   pc::setFrontend(nullptr);
   return code;
+}
+
+} // namespace
+
+int runHost(int argc, char** argv) {
+  Options options;
+  std::string error;
+  quietLibraryMessages();
+  if (!parseOptions(argc, argv, options, error)) return fail(error);
+  if (options.help) {
+    std::fputs(usageText(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("vantor %s\n", VANTOR_VERSION);
+    return 0;
+  }
+  if (options.listMidi) return printMidiOutPorts();
+
+  const pc::MachineConfig& m = options.machine;
+  if (!checkOptionPaths(options, error)) return fail(error);
+  if (options.stats) return runStatsCommand(options, options.driveCGiven ? m.drives.at('C') : defaultDriveC());
+  if (!checkCardPorts(options, error)) return fail(error);
+  // Everything the user named is checked before drive C: is set up, so a bad word creates nothing.
+  Script script;
+  if (!options.scriptPath.empty() && !loadScript(options.scriptPath, script, error)) return fail(error);
+  if (!prepareDriveC(options, error) || !startMachine(options, script, error)) return fail(error);
+  return runProgram(options);
 }
 
 } // namespace host
