@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "dos_test_drive.h"
+#include "pc/dos_files.h"
 #include "pc/drives.h"
 #include "pc/machine.h"
 
@@ -339,6 +340,48 @@ TEST(DosContainmentTest, ALinkSwappedInWhileOpeningStaysInsideTheDrive) {
   if (!seccompAvailable()) GTEST_SKIP() << "this host lets no process filter its system calls";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(openWhileALinkIsSwappedIn(), ::testing::ExitedWithCode(0), "");
+}
+
+// A file opened for writing and written only at its end: the program reads back what it wrote,
+// the disk holds the old file until the close, and then the same file (no copy) with the new
+// bytes. A write elsewhere makes it a replacement of the whole; a host stop drops the new bytes.
+TEST_F(DosFilesTest, AFileWrittenOnlyAtItsEndTakesItsNewBytesWhenClosed) {
+  struct Case {
+    const char* what;
+    bool writeAtStart, hostStop;
+    const char* after;
+    bool sameFile;
+  };
+  const Case cases[] = {
+      {"appended", false, false, "old\r\nnew\r\n", true},
+      {"appended, then written at its start", true, false, "OLD\r\nnew\r\n", false},
+      {"appended, then the host stops", false, true, "old\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    driveC.write("LOG.TXT", "old\r\n");
+    struct stat before;
+    ASSERT_EQ(stat((driveC / "LOG.TXT").c_str(), &before), 0);
+    int h = openHandle("C:\\LOG.TXT", 2);
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(dos(0x4202, nullptr, static_cast<uint16_t>(h)).ax, 5);
+    EXPECT_EQ(writeHandle(h, "new\r\n").ax, 5);
+    EXPECT_EQ(dos(0x4202, nullptr, static_cast<uint16_t>(h)).ax, 10) << "the end moved with the write";
+    dos(0x4200, nullptr, static_cast<uint16_t>(h));
+    EXPECT_EQ(readHandle(h, 20), "old\r\nnew\r\n") << "the program reads what it wrote";
+    EXPECT_EQ(driveC.read("LOG.TXT"), "old\r\n") << "nothing on the disk before the close";
+    if (c.writeAtStart) {
+      dos(0x4200, nullptr, static_cast<uint16_t>(h));
+      EXPECT_EQ(writeHandle(h, "OLD").ax, 3);
+    }
+    if (c.hostStop) pc::closeAllFiles(false);
+    else EXPECT_FALSE(closeHandle(h).carry);
+    EXPECT_EQ(driveC.read("LOG.TXT"), c.after);
+    struct stat after;
+    ASSERT_EQ(stat((driveC / "LOG.TXT").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino == before.st_ino, c.sameFile);
+    EXPECT_EQ(driveC.names(), std::vector<std::string>{"LOG.TXT"});
+  }
 }
 
 TEST_F(DosFilesTest, ProgramExitKeepsOpenFilesAndAHostStopDropsThem) {
