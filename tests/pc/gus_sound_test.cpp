@@ -171,6 +171,36 @@ TEST(Gus, ARollingOverVoiceRaisesAgainAtTheExactFrameItCrossesAgain) {
   pc::shutdownMachine();
 }
 
+// The number of active voices changed while a sine sounds: its pitch follows the output rate, and
+// no sample of the output steps further from the one before than the sine's own steepest step
+// does where nothing changes.
+TEST(Gus, ActiveVoicesChangedWhileSoundingLeaveNoDiscontinuity) {
+  pc::buildMachine(testing_pc::virtualConfig());
+  startCard(14);
+  pokeSine(SINE_AT, 100);
+  disableInterrupts();
+  pc::mixerCapture(true);
+  playVoice(0, SINE_AT, SINE_AT + 100, 1024, 0x08);
+  delayMilliseconds(200);
+  std::vector<int16_t> sound = pc::mixerTakeCaptured();
+  auto steepest = [](const std::vector<int16_t>& s, size_t from) {
+    int most = 0;
+    for (size_t i = from + 2; i < s.size(); i += 2) most = std::max(most, std::abs(s[i] - s[i - 2]));
+    return most;
+  };
+  const int own = steepest(sound, 2 * 4800); // the 441 Hz sine at 14 voices, settled
+  ASSERT_GT(own, 500);
+  for (int voices : {16, 32, 20, 14, 15, 31, 14}) {
+    write8(0x0E, static_cast<uint8_t>(0xC0 | (voices - 1)));
+    delayMilliseconds(37);
+  }
+  delayMilliseconds(100);
+  std::vector<int16_t> changed = pc::mixerTakeCaptured();
+  EXPECT_LE(steepest(changed, 0), own + own / 20) << "the sine's own steepest step is " << own;
+  EXPECT_GT(testing_pc::peak(changed, 0, changed.size() / 2), 0.9 * testing_pc::peak(sound, 4800, sound.size() / 2));
+  pc::shutdownMachine();
+}
+
 // A ramp takes ceil(distance / step) steps, one every 1, 8, 64 or 512 frames, and raises its
 // interrupt when it arrives; the handler on the card's line sees it then.
 TEST(Gus, VolumeRampTakesTheTimeItsRateGivesAndRaisesItsInterrupt) {
