@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "chords/crd_file.h"
+#include "host/file_sync.h"
 #include "pc/gus_voice.h"
 #include "pc/memory.h"
 #include "shell/data_file.h"
@@ -136,12 +137,15 @@ bool installDataFiles(const std::string& driveC, bool repair, std::string& error
     fs::path partial = to;
     partial += ".part";
     fs::copy_file(source / name, partial, fs::copy_options::overwrite_existing, ec);
+    std::string why;
+    if (!ec && !syncFile(partial.string(), why)) ec = std::make_error_code(std::errc::io_error);
     if (!ec) fs::rename(partial, to, ec);
     if (ec) {
-      error = "cannot copy " + (source / name).string() + " to " + to.string() + ": " + ec.message();
+      error = "cannot copy " + (source / name).string() + " to " + to.string() + ": " + (why.empty() ? ec.message() : why);
       fs::remove(partial, ec);
       return false;
     }
+    syncDirectoryOf(to.string());
   }
   return true;
 }
