@@ -159,16 +159,23 @@ void removeStaleIn(int dirFd, const std::string& hostName) {
   for (const std::string& name : stale) unlinkat(dirFd, name.c_str(), 0);
 }
 
-// Opens the replacement of `l` under a temporary name no DOS name can reach (it starts with ".").
-uint16_t startReplacement(const Located& l, const std::string& hostName, bool copyOld, OpenFile& f) {
-  int dirFd = openBeneath(l.drive, l.parent, O_RDONLY | O_DIRECTORY);
+// The directory of `l`, opened for a write into it: 0 and `dirFd`, or the DOS error.
+uint16_t openWritableDirectory(const Located& l, int& dirFd) {
+  dirFd = openBeneath(l.drive, l.parent, O_RDONLY | O_DIRECTORY);
   if (dirFd < 0) return DOS_PATH_NOT_FOUND;
   struct stat dirStat;
-  // A directory without its owner's write bit takes no new files, even from root.
+  // A directory without its owner's write bit takes no new files or writes, even from root.
   if (fstat(dirFd, &dirStat) != 0 || (dirStat.st_mode & S_IWUSR) == 0) {
     close(dirFd);
     return DOS_ACCESS_DENIED;
   }
+  return 0;
+}
+
+// Opens the replacement of `l` under a temporary name no DOS name can reach (it starts with ".").
+uint16_t startReplacement(const Located& l, const std::string& hostName, bool copyOld, OpenFile& f) {
+  int dirFd;
+  if (uint16_t e = openWritableDirectory(l, dirFd)) return e;
   struct stat hidden;
   // A host entry DOS does not see (a link leading out, a pipe) is not replaced behind its back.
   if (!l.exists && fstatat(dirFd, hostName.c_str(), &hidden, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -243,14 +250,8 @@ uint32_t appendEnd(const OpenFile& f) { return f.originalSize + static_cast<uint
 
 // Opens `l`, an existing file, for appending: the file itself, read as it is, and its directory.
 uint16_t startAppend(const Located& l, OpenFile& f) {
-  int dirFd = openBeneath(l.drive, l.parent, O_RDONLY | O_DIRECTORY);
-  if (dirFd < 0) return DOS_PATH_NOT_FOUND;
-  struct stat dirStat;
-  // As for a replacement: a directory without its owner's write bit takes no writes, even from root.
-  if (fstat(dirFd, &dirStat) != 0 || (dirStat.st_mode & S_IWUSR) == 0) {
-    close(dirFd);
-    return DOS_ACCESS_DENIED;
-  }
+  int dirFd;
+  if (uint16_t e = openWritableDirectory(l, dirFd)) return e;
   int fd = openat(dirFd, l.entry.hostName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   struct stat st;
   if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
