@@ -281,7 +281,12 @@ uint16_t appendToReplacement(OpenFile& f) {
   close(f.directoryFd);
   f.fd = f.directoryFd = -1;
   f.appending = false;
-  if (uint16_t e = startReplacement(l, f.hostName, true, f)) return e;
+  if (uint16_t e = startReplacement(l, f.hostName, true, f)) {
+    // Nothing of the file is held any more: later writes fail, and the close has nothing to do.
+    f.fd = f.directoryFd = -1;
+    f.replacing = false;
+    return e;
+  }
   for (size_t done = 0; done < appended.size();) {
     ssize_t n = pwrite(f.fd, appended.data() + done, appended.size() - done,
                        static_cast<off_t>(f.originalSize) + static_cast<off_t>(done));
@@ -304,8 +309,10 @@ uint16_t commitAppendNow(OpenFile& f) {
   if (fd < 0) {
     // A file that takes no writes of its own (its mode) may still be replaced, as before.
     f.failure = errno;
-    if (appendToReplacement(f) != 0) return DOS_WRITE_FAULT;
-    return commitReplacementNow(f);
+    uint16_t error = appendToReplacement(f) != 0 ? DOS_WRITE_FAULT : commitReplacementNow(f);
+    f.fd = f.directoryFd = -1; // both closed by now
+    f.replacing = false;
+    return error;
   }
   struct stat before;
   bool ok = fstat(fd, &before) == 0;

@@ -279,7 +279,8 @@ TEST_F(GusSoundTest, AnUploadAcrossPagesOfPcMemoryArrivesWhole) {
 // alignment of two paragraphs; to card addresses of both kinds a 16-bit channel tells apart; with
 // a page edge of PC memory in the block, odd final pieces and 1-byte final pieces: every byte read
 // back through the card's data port, with the top-bit flip the card makes, and the bytes either
-// side left alone. Last, the block the review found landing 16 bytes early on channel 5.
+// side left alone. Last, 100,000 bytes from 2F010h to card address 32, which once landed 16 bytes
+// early from byte 4,064 on a 16-bit channel.
 TEST_F(GusSoundTest, UploadsArriveWholeThroughEveryChannelFromEveryAlignment) {
   constexpr uint32_t EDGE = 0x40000; // a 64 KB (and 128 KB) page edge of PC memory
   struct Upload {
