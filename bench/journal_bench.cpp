@@ -1,15 +1,23 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The report over a long journal: 100,000 exercises (two thirds intervals, a third chords, over a
 // year on three devices) read, counted and written out as the summary and the HTML page. Target:
-// under a second for the whole.
+// under a second for the whole. And an exercise's line added to the journal through DOS, from an
+// empty journal and from one of 100 MB. Target: the long journal within twice the empty one's
+// cost, since a line costs itself alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
+#include "bench_machine.h"
 #include "host/journal_reader.h"
 #include "host/stats_report.h"
+#include "shell/startup.h"
+#include "training/journal.h"
+#include "training/training_settings.h"
 
 namespace {
 
@@ -87,5 +95,55 @@ void BM_ReportOf100000Exercises(benchmark::State& state) {
   state.counters["report_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_ReportOf100000Exercises)->Unit(benchmark::kMillisecond);
+
+namespace fs = std::filesystem;
+
+// Drive C: of its own with C:\VANTOR\JOURNAL.TXT of about `bytes` (the header alone for 0), and
+// the program's journal switched on as start-up would.
+struct JournalDrive {
+  std::string path;
+  StartupPaths savedPaths = startupPaths;
+  OptionFlags savedFlags = optionFlags;
+  explicit JournalDrive(size_t bytes) {
+    std::string pattern = (fs::temp_directory_path() / "vantor-journal-bench-XXXXXX").string();
+    path = mkdtemp(pattern.data()) ? pattern : std::string();
+    fs::create_directory(fs::path(path) / "VANTOR");
+    std::ofstream out(fs::path(path) / "VANTOR" / "JOURNAL.TXT", std::ios::binary);
+    out << JOURNAL_HEADER << "\r\n";
+    const std::string& lines = longJournal();
+    for (size_t written = 0; written < bytes; written += lines.size()) out << lines;
+    out.close();
+    pc::MachineConfig config = bench::benchConfig();
+    config.drives['C'] = path;
+    pc::buildMachine(config);
+    std::snprintf(startupPaths.programDirectory, PATH_BUFFER, "C:\\VANTOR");
+    optionFlags.journal = true;
+    trainingSeed();
+  }
+  ~JournalDrive() {
+    pc::shutdownMachine();
+    startupPaths = savedPaths;
+    optionFlags = savedFlags;
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  uintmax_t journalBytes() const { return fs::file_size(fs::path(path) / "VANTOR" / "JOURNAL.TXT"); }
+};
+
+// One judged interval exercise ending: its line goes to the journal (with the disk's fsync).
+void BM_JournalLineOfAnExercise(benchmark::State& state) {
+  JournalDrive drive(static_cast<size_t>(state.range(0)) * 1024 * 1024);
+  const uintmax_t start = drive.journalBytes();
+  TrainingSettings t{};
+  t.trainingKind = TRAINING_INTERVALS;
+  for (auto _ : state) {
+    journalExerciseStarted();
+    journalInterval(4, true, 4, true);
+    journalExerciseEnded(t);
+  }
+  if (drive.journalBytes() <= start) state.SkipWithError("no line reached the journal");
+  state.counters["journal_MB"] = static_cast<double>(start) / (1024 * 1024);
+}
+BENCHMARK(BM_JournalLineOfAnExercise)->Arg(0)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include "chords/chord_library.h"
 #include "chords/crd_file.h"
+#include "host/file_sync.h"
 #include "pc/gus_voice.h"
 #include "pc/memory.h"
 #include "shell/data_file.h"
@@ -180,22 +181,15 @@ bool copyInto(const fs::path& from, const fs::path& to, std::string& error) {
   partial += ".part";
   std::error_code ec;
   fs::copy_file(from, partial, fs::copy_options::overwrite_existing, ec);
-  if (!ec) {
-    int fd = open(partial.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || fsync(fd) != 0) ec.assign(errno, std::generic_category());
-    if (fd >= 0) close(fd);
-  }
+  std::string why;
+  if (!ec && !syncFile(partial.string(), why)) ec = std::make_error_code(std::errc::io_error);
   if (!ec) fs::rename(partial, to, ec);
   if (ec) {
-    error = "cannot copy " + from.string() + " to " + to.string() + ": " + ec.message();
+    error = "cannot copy " + from.string() + " to " + to.string() + ": " + (why.empty() ? ec.message() : why);
     fs::remove(partial, ec);
     return false;
   }
-  int dirFd = open(to.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
-  }
+  syncDirectoryOf(to.string());
   return true;
 }
 

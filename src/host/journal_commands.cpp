@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/file_sync.h"
 #include "host/journal_reader.h"
 #include "host/stats_report.h"
 
@@ -47,11 +48,10 @@ int runStatsCommand(const Options& options, const std::string& driveC) {
       computeStats(readJournal(text), options.machine.clockStart_s, trainingLibrarySymbols(driveC));
   std::fputs(statsSummary(stats, path).c_str(), stdout);
   if (options.statsPage.empty()) return 0;
-  std::ofstream page(options.statsPage, std::ios::binary | std::ios::trunc);
-  page << statsPage(stats, path);
-  page.close();
-  if (!page) {
-    std::fprintf(stderr, "vantor: cannot write %s\n", options.statsPage.c_str());
+  // A page that cannot be written whole leaves the one that was there.
+  std::string error;
+  if (!replaceFile(options.statsPage, statsPage(stats, path), error)) {
+    std::fprintf(stderr, "vantor: cannot write %s: %s\n", options.statsPage.c_str(), error.c_str());
     return EXIT_BAD_FILE;
   }
   return 0;

@@ -11,7 +11,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
+
+#include "host/file_sync.h"
 
 namespace host {
 
@@ -94,6 +97,10 @@ bool writePng(const std::string& path, const uint32_t* argb, int width, int heig
   }
   std::vector<png_byte> row(static_cast<size_t>(width) * 3);
   bool ok = encode(file, argb, width, height, row, error);
+  if (ok && (std::fflush(file) != 0 || fsync(fileno(file)) != 0)) {
+    error = std::strerror(errno);
+    ok = false;
+  }
   if (std::fclose(file) != 0 && ok) {
     error = std::strerror(errno);
     ok = false;
@@ -104,6 +111,7 @@ bool writePng(const std::string& path, const uint32_t* argb, int width, int heig
     ok = false;
   }
   if (!ok) std::remove(temporary.c_str());
+  else syncDirectoryOf(path);
   return ok;
 }
 

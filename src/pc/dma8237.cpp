@@ -95,7 +95,9 @@ void moveUnits(int i, uint32_t units) {
     uint32_t run = std::min({units, room, static_cast<uint32_t>(CHUNK_BYTES / unitBytes)});
     uint32_t bytes = run * unitBytes;
     uint8_t type = transferType(c);
+    // A device with nothing to give leaves the data bus floating: memory reads FFh there.
     if (type == WRITE && c.device.give) c.device.give(c.device.device, buffer.data(), bytes);
+    else if (type == WRITE) std::fill_n(buffer.begin(), bytes, uint8_t{0xFF});
     for (uint32_t u = 0; u < run; ++u) {
       uint32_t address = down ? c.address - u : c.address + u;
       for (uint32_t b = 0; b < unitBytes; ++b) {

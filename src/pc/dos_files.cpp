@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "pc/dos_files.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <climits>
+#include <cstdint>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -37,8 +40,16 @@ enum Access : uint8_t { ACCESS_READ = 0, ACCESS_WRITE = 1, ACCESS_READ_WRITE = 2
 struct OpenFile {
   bool inUse = false;
   uint8_t access = ACCESS_READ;
-  int fd = -1; // the file itself when reading, else its replacement under the temporary name
+  int fd = -1; // the file itself when reading or appending, else its replacement under the temporary name
   uint32_t position = 0;
+  // Opened for writing, and written only at its end so far: the new bytes wait here and go onto
+  // the end of the file in one write when it is closed, so the cost is theirs alone. A write
+  // anywhere else turns the handle into a replacement of the whole file.
+  bool appending = false;
+  uint32_t originalSize = 0;
+  std::string appended;
+  uint8_t drive = 0;
+  std::string parent;
   // Writing only:
   bool replacing = false;
   int directoryFd = -1;
@@ -199,21 +210,29 @@ std::string pathNotFoundReason(const char* path) {
   return "path not found";
 }
 
-// Opens the replacement of `l` under a temporary name no DOS name can reach (it starts with ".").
-// A failure leaves the host's reason in `why`.
-uint16_t startReplacement(const Located& l, const std::string& hostName, bool copyOld, OpenFile& f, std::string& why) {
-  int dirFd = openBeneath(l.drive, l.parent, O_RDONLY | O_DIRECTORY);
+// The directory of `l`, opened for a write into it: 0 and `dirFd`, or the DOS error and the host's
+// reason in `why`.
+uint16_t openWritableDirectory(const Located& l, int& dirFd, std::string& why) {
+  dirFd = openBeneath(l.drive, l.parent, O_RDONLY | O_DIRECTORY);
   if (dirFd < 0) {
     why = hostReason(errno);
     return DOS_PATH_NOT_FOUND;
   }
   struct stat dirStat;
-  // A directory without its owner's write bit takes no new files, even from root.
+  // A directory without its owner's write bit takes no new files or writes, even from root.
   if (fstat(dirFd, &dirStat) != 0 || (dirStat.st_mode & S_IWUSR) == 0) {
     why = "the directory is read-only";
     close(dirFd);
     return DOS_ACCESS_DENIED;
   }
+  return 0;
+}
+
+// Opens the replacement of `l` under a temporary name no DOS name can reach (it starts with ".").
+// A failure leaves the host's reason in `why`.
+uint16_t startReplacement(const Located& l, const std::string& hostName, bool copyOld, OpenFile& f, std::string& why) {
+  int dirFd;
+  if (uint16_t e = openWritableDirectory(l, dirFd, why)) return e;
   struct stat hidden;
   // A host entry DOS does not see (a link leading out, a pipe) is not replaced behind its back.
   if (!l.exists && fstatat(dirFd, hostName.c_str(), &hidden, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -286,6 +305,106 @@ uint16_t commitReplacement(OpenFile& f) {
   return error;
 }
 
+// Beyond this many bytes an append is kept in a replacement on the disk rather than in memory.
+constexpr size_t APPEND_LIMIT = 64 * 1024;
+
+uint32_t appendEnd(const OpenFile& f) { return f.originalSize + static_cast<uint32_t>(f.appended.size()); }
+
+// Opens `l`, an existing file, for appending: the file itself, read as it is, and its directory.
+// A failure leaves the host's reason in `why`.
+uint16_t startAppend(const Located& l, OpenFile& f, std::string& why) {
+  int dirFd;
+  if (uint16_t e = openWritableDirectory(l, dirFd, why)) return e;
+  int fd = openat(dirFd, l.entry.hostName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = fd < 0 ? hostReason(errno) : hiddenEntryReason(st);
+    if (fd >= 0) close(fd);
+    close(dirFd);
+    return DOS_ACCESS_DENIED;
+  }
+  f.fd = fd;
+  f.directoryFd = dirFd;
+  f.hostName = l.entry.hostName;
+  f.drive = l.drive;
+  f.parent = l.parent;
+  f.appending = true;
+  f.originalSize = static_cast<uint32_t>(std::min<off_t>(st.st_size, UINT32_MAX));
+  return 0;
+}
+
+// The file is written elsewhere than at its end: from here on it is a replacement of the whole,
+// holding the old file and what was appended so far. A failure leaves the host's reason in `why`.
+uint16_t appendToReplacement(OpenFile& f, std::string& why) {
+  Located l;
+  l.drive = f.drive;
+  l.parent = f.parent;
+  l.exists = true;
+  std::string appended = std::move(f.appended);
+  close(f.fd);
+  close(f.directoryFd);
+  f.fd = f.directoryFd = -1;
+  f.appending = false;
+  if (uint16_t e = startReplacement(l, f.hostName, true, f, why)) {
+    // Nothing of the file is held any more: later writes fail, and the close has nothing to do.
+    f.fd = f.directoryFd = -1;
+    f.replacing = false;
+    return e;
+  }
+  for (size_t done = 0; done < appended.size();) {
+    ssize_t n = pwrite(f.fd, appended.data() + done, appended.size() - done,
+                       static_cast<off_t>(f.originalSize) + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      f.failed = true;
+      f.failure = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// The appended bytes onto the end of the file in one write, then onto the disk. Another process
+// appending too adds its own at the end as well, and neither is lost. A write the disk cannot
+// hold whole is taken back, so the file stays as it was.
+uint16_t commitAppendNow(OpenFile& f) {
+  int fd = openat(f.directoryFd, f.hostName.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    // A file that takes no writes of its own (its mode) may still be replaced, as before.
+    f.failure = errno;
+    std::string why;
+    uint16_t error = appendToReplacement(f, why) != 0 ? DOS_WRITE_FAULT : commitReplacementNow(f);
+    f.fd = f.directoryFd = -1; // both closed by now
+    f.replacing = false;
+    return error;
+  }
+  struct stat before;
+  bool ok = fstat(fd, &before) == 0;
+  size_t done = 0;
+  while (ok && done < f.appended.size()) {
+    ssize_t n = write(fd, f.appended.data() + done, f.appended.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      f.failure = n < 0 ? errno : ENOSPC;
+      ok = false;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (ok && fsync(fd) != 0) {
+    f.failure = errno;
+    ok = false;
+  }
+  struct stat after;
+  // Taking the part back is all that can be done; the failure is said either way.
+  if (!ok && done > 0 && fstat(fd, &after) == 0 && after.st_size == before.st_size + static_cast<off_t>(done) &&
+      ftruncate(fd, before.st_size) != 0)
+    f.failure = f.failure ? f.failure : errno;
+  close(fd);
+  return ok ? 0 : DOS_WRITE_FAULT;
+}
+
 // A save that does not happen is said on the host's stderr too: the program may show it only in a
 // message box, or, for its settings at exit, not at all.
 void sayNotSaved(const std::string& dosPath, const std::string& why) {
@@ -303,7 +422,14 @@ void sayNotSaved(const char* dosPath, uint16_t dosError) {
 
 uint16_t closeFile(OpenFile& f, bool keep) {
   uint16_t error = 0;
-  if (f.replacing) {
+  if (f.appending) {
+    if (keep && !f.appended.empty()) {
+      runHostWork([&] { error = commitAppendNow(f); });
+      if (error) sayNotSaved(f.dosPath, f.failure ? hostReason(f.failure) : "the drive refused it");
+    }
+    if (f.fd >= 0) close(f.fd);
+    if (f.directoryFd >= 0) close(f.directoryFd);
+  } else if (f.replacing) {
     if (keep) {
       error = commitReplacement(f);
       if (error) sayNotSaved(f.dosPath, f.failure ? hostReason(f.failure) : "the file cannot replace the old one");
@@ -396,7 +522,7 @@ void dosOpenFile(Registers& r) {
       return dosFail(r, DOS_ACCESS_DENIED);
     }
     std::string why;
-    if (uint16_t e = startReplacement(l, l.entry.hostName, true, f, why)) {
+    if (uint16_t e = startAppend(l, f, why)) {
       sayNotSaved(static_cast<const char*>(r.pointer), why);
       return dosFail(r, e);
     }
@@ -425,7 +551,19 @@ void dosReadFile(Registers& r) {
   auto* to = static_cast<uint8_t*>(r.pointer);
   size_t done = 0;
   while (done < r.cx) {
-    ssize_t n = pread(f->fd, to + done, r.cx - done, static_cast<off_t>(f->position) + static_cast<off_t>(done));
+    const uint64_t at = uint64_t{f->position} + done;
+    if (f->appending && at >= f->originalSize) {
+      // What was appended and not yet written out, as the program wrote it.
+      const uint64_t from = at - f->originalSize;
+      if (from >= f->appended.size()) break;
+      const size_t n = std::min<size_t>(r.cx - done, f->appended.size() - static_cast<size_t>(from));
+      std::memcpy(to + done, f->appended.data() + from, n);
+      done += n;
+      continue;
+    }
+    size_t want = r.cx - done;
+    if (f->appending) want = std::min<size_t>(want, f->originalSize - at);
+    ssize_t n = pread(f->fd, to + done, want, static_cast<off_t>(at));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && done == 0) return dosFail(r, DOS_READ_FAULT);
     if (n <= 0) break;
@@ -446,6 +584,24 @@ void dosWriteFile(Registers& r) {
   OpenFile* f = fileFor(r.bx);
   if (!f) return dosFail(r, DOS_INVALID_HANDLE);
   if (f->access == ACCESS_READ || (!r.pointer && r.cx)) return dosFail(r, DOS_ACCESS_DENIED);
+  if (f->appending) {
+    const bool atEnd = f->position == appendEnd(*f);
+    if (atEnd && r.cx == 0) {
+      r.ax = 0; // the end set where it is
+      return;
+    }
+    if (atEnd && f->appended.size() + r.cx <= APPEND_LIMIT) {
+      f->appended.append(static_cast<const char*>(r.pointer), r.cx);
+      f->position += r.cx;
+      r.ax = r.cx;
+      return;
+    }
+    std::string why;
+    if (uint16_t e = appendToReplacement(*f, why)) {
+      sayNotSaved(f->dosPath, why);
+      return dosFail(r, e);
+    }
+  }
   if (r.cx == 0) {
     // A write of no bytes sets the file's end at the current position.
     if (ftruncate(f->fd, static_cast<off_t>(f->position)) != 0) f->failed = true;
@@ -481,7 +637,9 @@ void dosSeekFile(Registers& r) {
   uint32_t raw = static_cast<uint32_t>(r.cx) << 16 | r.dx;
   int64_t base = 0;
   if (origin == 1) base = f->position;
-  if (origin == 2) {
+  if (origin == 2 && f->appending) {
+    base = appendEnd(*f);
+  } else if (origin == 2) {
     struct stat st;
     if (fstat(f->fd, &st) != 0) return dosFail(r, DOS_INVALID_HANDLE);
     base = st.st_size;

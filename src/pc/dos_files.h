@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // DOS file handles: create, open, close, read, write, seek. A file opened for writing is written
 // under a temporary name and replaces the old file only when it is closed, so a crash or a kill
-// never leaves half a file behind.
+// never leaves half a file behind. An existing file that is only written at its end keeps its
+// new bytes until it is closed, and then takes them onto its end in one write: a kill leaves it
+// as it was or with all of them, and the cost is theirs alone, not the file's.
 #pragma once
 #include <cstdint>
 #include <string>

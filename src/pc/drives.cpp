@@ -28,7 +28,6 @@ constexpr size_t PATH_SCAN_LIMIT = 128;
 struct Drive {
   DriveState state = DriveState::Absent;
   std::string root;     // the host directory as configured
-  std::string rootReal; // its resolved form, for the containment check without openat2
   int rootFd = -1;
   std::vector<std::string> directory;
 };
@@ -42,22 +41,91 @@ Drives g_drives;
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool insideRoot(const std::string& rootReal, const std::string& real) {
-  if (real == rootReal) return true;
-  std::string prefix = rootReal == "/" ? rootReal : rootReal + "/";
-  return real.compare(0, prefix.size(), prefix) == 0;
+// Where openat2 is missing (ENOSYS) or refused by a seccomp profile (EPERM): the path is walked
+// one name at a time from the drive's root, each opened with O_NOFOLLOW, and a symbolic link met
+// on the way is read and followed here, its names walked in turn. No link is ever followed by the
+// kernel, so a link swapped in while the walk runs is met as a link and kept inside the drive.
+constexpr int LINK_LIMIT = 40; // as the kernel's own
+
+// Splits a relative path into its names, in order.
+void pushNames(std::vector<std::string>& pending, const std::string& path) {
+  std::vector<std::string> names;
+  for (size_t at = 0; at <= path.size();) {
+    size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    if (end > at) names.push_back(path.substr(at, end - at));
+    at = end + 1;
+  }
+  // `pending` is taken from the back: the first name goes last.
+  pending.insert(pending.end(), names.rbegin(), names.rend());
 }
 
-// Kernels without openat2: resolve the whole path and check that it stays under the root.
-int openContained(const Drive& d, const std::string& relative, int flags) {
-  std::string full = relative.empty() ? d.root : d.root + "/" + relative;
-  char resolved[PATH_MAX];
-  if (!realpath(full.c_str(), resolved)) return -1;
-  if (!insideRoot(d.rootReal, resolved)) {
-    errno = EXDEV;
-    return -1;
+// The target of the link `name` in `dirFd`; false (errno EINVAL) when it is no link.
+bool readLink(int dirFd, const std::string& name, std::string& target) {
+  char buffer[PATH_MAX];
+  ssize_t n = readlinkat(dirFd, name.c_str(), buffer, sizeof buffer);
+  if (n < 0) return false;
+  if (static_cast<size_t>(n) >= sizeof buffer) {
+    errno = ENAMETOOLONG;
+    return false;
   }
-  return open(resolved, flags | O_CLOEXEC);
+  target.assign(buffer, static_cast<size_t>(n));
+  return true;
+}
+
+int walkContained(const Drive& d, const std::string& relative, int flags) {
+  std::vector<int> chain; // the directories walked so far, the drive's root first
+  auto fail = [&chain](int error) {
+    for (int fd : chain) close(fd);
+    errno = error;
+    return -1;
+  };
+  int root = openat(d.rootFd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0) return -1;
+  chain.push_back(root);
+  std::vector<std::string> pending;
+  pushNames(pending, relative);
+  int links = 0;
+  // An empty path is the root itself, opened with the caller's flags.
+  if (pending.empty()) pending.push_back(".");
+  while (!pending.empty()) {
+    std::string name = std::move(pending.back());
+    pending.pop_back();
+    const bool last = pending.empty();
+    if (name == "." && !last) continue;
+    if (name == "..") {
+      if (chain.size() == 1) return fail(EXDEV); // as RESOLVE_BENEATH: no way above the root
+      close(chain.back());
+      chain.pop_back();
+      if (last) pending.push_back(".");
+      continue;
+    }
+    const int stepFlags = last ? (flags | O_NOFOLLOW | O_CLOEXEC) : (O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = openat(chain.back(), name.c_str(), stepFlags);
+    if (fd >= 0) {
+      struct stat st;
+      // O_PATH with O_NOFOLLOW opens a link itself; it is followed here like any other.
+      bool isLink = (stepFlags & O_PATH) && fstat(fd, &st) == 0 && S_ISLNK(st.st_mode);
+      if (!isLink) {
+        if (last) {
+          for (int c : chain) close(c);
+          return fd;
+        }
+        chain.push_back(fd);
+        continue;
+      }
+      close(fd);
+    } else if (errno != ELOOP && errno != ENOTDIR) {
+      return fail(errno);
+    }
+    const int openError = fd >= 0 ? 0 : errno;
+    std::string target;
+    if (!readLink(chain.back(), name, target)) return fail(errno == EINVAL && openError ? openError : errno);
+    if (++links > LINK_LIMIT) return fail(ELOOP);
+    if (!target.empty() && target[0] == '/') return fail(EXDEV); // as RESOLVE_BENEATH: absolute links leave
+    pushNames(pending, target);
+  }
+  return fail(ENOENT);
 }
 
 bool isReadOnly(int dirFd, const std::string& name, const struct stat& st) {
@@ -150,9 +218,7 @@ void drivesInit(const MachineConfig& config) {
     Drive& d = g_drives.drive[c - 'A'];
     d.root = directory;
     d.rootFd = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    char resolved[PATH_MAX];
-    if (d.rootFd >= 0 && realpath(directory.c_str(), resolved)) {
-      d.rootReal = resolved;
+    if (d.rootFd >= 0) {
       d.state = DriveState::Ready;
     } else {
       // A mapped directory that is not there behaves as a drive without its disk.
@@ -275,7 +341,7 @@ int openBeneath(uint8_t drive, const std::string& relative, int flags) {
   do {
     fd = syscall(SYS_openat2, d.rootFd, path, &how, sizeof how);
   } while (fd < 0 && (errno == EAGAIN || errno == EINTR));
-  if (fd < 0 && errno == ENOSYS) return openContained(d, relative, flags);
+  if (fd < 0 && (errno == ENOSYS || errno == EPERM)) return walkContained(d, relative, flags);
   return static_cast<int>(fd);
 }
 

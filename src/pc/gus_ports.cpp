@@ -249,16 +249,16 @@ void writeLatch(uint8_t value) {
   }
 }
 
+// Card memory answers whether or not the GF1 is held in reset: the SDK's reset writes to it
+// before releasing the reset, and a driver may size the memory first.
 void writeMemory(uint8_t value) {
   GusCard& c = g_gus;
-  if (!gusRunning()) return;
   gusCatchUp();
   gusDmaSettle();
   c.memory[c.memoryAddress] = value;
 }
 
 uint8_t readMemory() {
-  if (!gusRunning()) return 0xFF;
   gusDmaSettle();
   return g_gus.memory[g_gus.memoryAddress];
 }

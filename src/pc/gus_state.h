@@ -104,6 +104,13 @@ struct GusCard {
   size_t fifoCount = 0;
   Resampler left, right;
   std::vector<float> native, inLeft, inRight, outLeft, outRight;
+  // The last frames made, by frame number modulo its size: what a change of rate converts to
+  // the new rate so that one resampler carries the sound on across the change.
+  std::vector<float> recent;
+  bool recentZero = true; // no frame with sound in it since it was last cleared
+  // How long after its frame's time the sound comes out: the resampler's delay at the rate the
+  // card last started from silence, kept across changes of rate while it sounds.
+  double soundDelay_s = 0;
   int interruptEvent = NO_EVENT;
 
   // [dma], [timers], [midi]

@@ -74,8 +74,9 @@ void gusWaveStep(GusVoice& v) {
     return;
   }
   int64_t position = static_cast<int64_t>(v.position) - step;
-  if (position > static_cast<int64_t>(start)) {
-    v.position = static_cast<uint32_t>(position);
+  // Like the end going forwards, the start is crossed only from above it.
+  if (position > static_cast<int64_t>(start) || (rollover && v.position <= start)) {
+    v.position = static_cast<uint32_t>(position) & GUS_POSITION_MASK;
     return;
   }
   uint32_t over = static_cast<uint32_t>(static_cast<int64_t>(start) - position);
@@ -94,14 +95,30 @@ void gusWaveStep(GusVoice& v) {
 }
 
 uint64_t gusFramesToWaveInterrupt(const GusVoice& v) {
-  uint32_t step = stepOf(v);
+  const uint64_t step = stepOf(v);
   if (!gusVoiceRunning(v) || !(v.control & GUS_IRQ_ENABLE) || step == 0) return 0;
-  int64_t distance = (v.control & GUS_DECREASING)
-                         ? static_cast<int64_t>(v.position) - (v.start & GUS_BOUNDARY_MASK)
-                         : static_cast<int64_t>(v.end & GUS_BOUNDARY_MASK) - v.position;
-  // A rolling-over voice raises only where it crosses its boundary, not while beyond it.
-  if (distance <= 0) return (v.rampControl & GUS_ROLLOVER) ? 0 : 1;
-  return static_cast<uint64_t>((distance + step - 1) / step);
+  const bool down = v.control & GUS_DECREASING;
+  const int64_t boundary = down ? (v.start & GUS_BOUNDARY_MASK) : (v.end & GUS_BOUNDARY_MASK);
+  int64_t distance = down ? static_cast<int64_t>(v.position) - boundary : boundary - v.position;
+  if (distance > 0) return static_cast<uint64_t>((distance + static_cast<int64_t>(step) - 1) / static_cast<int64_t>(step));
+  if (!(v.rampControl & GUS_ROLLOVER)) return 1;
+  // A rolling-over voice beyond its boundary goes on to the end of the address space, wraps
+  // round, and raises where it crosses the boundary again.
+  // A boundary less than a step above the wrap can be stepped over by it and met on a later turn;
+  // one still missed after many turns is left to the next catch-up of the card to find.
+  constexpr int64_t SPACE = int64_t{GUS_POSITION_MASK} + 1;
+  constexpr int TURN_LIMIT = 64;
+  const int64_t s = static_cast<int64_t>(step);
+  int64_t position = v.position, frames = 0;
+  for (int turn = 0; turn < TURN_LIMIT; ++turn) {
+    const int64_t room = down ? position + 1 : SPACE - position;
+    const int64_t toWrap = (room + s - 1) / s;
+    position = down ? position - toWrap * s + SPACE : position + toWrap * s - SPACE;
+    frames += toWrap;
+    distance = down ? position - boundary : boundary - position;
+    if (distance > 0) return static_cast<uint64_t>(frames + (distance + s - 1) / s);
+  }
+  return 0;
 }
 
 void gusSynthRender(GusSynth& s, float* stereo, size_t frames) {

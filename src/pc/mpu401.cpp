@@ -43,10 +43,12 @@ uint8_t readStatus(TimeNs now) {
 }
 
 // Reset leaves UART mode from either mode; in UART mode every other command is ignored, and in
-// intelligent mode each command is acknowledged.
+// intelligent mode each command is acknowledged. The reset that leaves UART mode is the one
+// command that sends no acknowledge (Roland's technical reference, "UART mode").
 void writeCommand(uint8_t command, TimeNs now) {
   if (now < g_mpu.busyUntil_ns) return;
   if (g_mpu.uartMode && command != COMMAND_RESET) return;
+  const bool acknowledged = !g_mpu.uartMode;
   if (command == COMMAND_RESET) {
     g_mpu.uartMode = false;
     g_mpu.input.clear();
@@ -54,7 +56,7 @@ void writeCommand(uint8_t command, TimeNs now) {
     g_mpu.uartMode = true;
   }
   g_mpu.busyUntil_ns = now + COMMAND_TIME_NS;
-  g_mpu.input.add(MPU_ACKNOWLEDGE, g_mpu.busyUntil_ns);
+  if (acknowledged) g_mpu.input.add(MPU_ACKNOWLEDGE, g_mpu.busyUntil_ns);
 }
 
 // A data byte while the interface is busy overruns it and is lost; in intelligent mode a data

@@ -26,6 +26,12 @@ constexpr uint8_t IRQ_DMA_END = 0x80;
 constexpr uint8_t IRQ_VOLUME_RAMP = 0x40;
 constexpr uint8_t IRQ_MIDI_RECEIVE = 0x02;
 constexpr uint8_t IRQ_MIDI_TRANSMIT = 0x01;
+constexpr uint8_t IRQ_TIMER1 = 0x04;
+constexpr uint8_t IRQ_TIMER2 = 0x08;
+constexpr uint8_t IRQ_WAVE = 0x20;
+// Each pass clears at least one of the 32 voices or one of the card's five other sources.
+constexpr int DISPATCH_PASS_LIMIT = 64;
+constexpr uint8_t DMA_PENDING = 0x40; // of the DMA and sampling control registers, when read
 constexpr uint32_t BANK_BYTES = 256 * 1024;
 
 // What the main flow last selected, so that the dispatcher can put it back.
@@ -230,14 +236,20 @@ void unhookIrq(uint8_t line, Vector previous) {
 
 void gusInterrupt(Registers&) {
   const uint8_t voice = selectedVoice, reg = selectedRegister;
-  for (;;) {
+  // Every pass acknowledges at least one source; a card that keeps answering past this many
+  // passes is not answered for ever inside the handler.
+  for (int pass = 0; pass < DISPATCH_PASS_LIMIT; ++pass) {
     uint8_t status = inPort8(gusPort + GUS_IRQ_STATUS);
     if (status == 0) break;
     if (status & IRQ_MIDI_TRANSMIT) gusMidiTransmitHandler();
     if (status & IRQ_MIDI_RECEIVE) gusMidiReceiveHandler();
-    if (status & IRQ_VOLUME_RAMP) waveRampHandler();
+    // Timers this program never starts: turning their interrupts off acknowledges them.
+    if (status & (IRQ_TIMER1 | IRQ_TIMER2)) gusWrite8(GUS_TIMER_CONTROL, 0);
+    // A wave interrupt shares the voice source register with the ramps: each read takes one voice.
+    if (status & (IRQ_VOLUME_RAMP | IRQ_WAVE)) waveRampHandler();
     if (status & IRQ_DMA_END) {
-      gusRead8(GUS_DMA_CONTROL);
+      // The bit stands for the sampling DMA too, which its own register acknowledges.
+      if (!(gusRead8(GUS_DMA_CONTROL) & DMA_PENDING)) gusRead8(GUS_SAMPLING_CONTROL);
       dmaDone = 1;
     }
   }

@@ -42,24 +42,27 @@ void abandonTransfer() {
   dmaDone = 1;
 }
 
-uint32_t startTransfer(uint32_t physical, uint32_t cardAddress, uint32_t piece, bool sixteenBitData,
-                       bool invertTopBit) {
+bool wordChannel(uint8_t ch) { return ch >= 4; }
+
+// The card names a DMA start in 16-byte units, and on a 16-bit channel in units of 16 words.
+uint32_t cardAlignment(uint8_t ch) { return wordChannel(ch) ? 32 : 16; }
+
+void startTransfer(uint32_t physical, uint32_t cardAddress, uint32_t n, bool sixteenBitData, bool invertTopBit) {
   const uint8_t ch = ultrasnd.playbackDma & 7;
   const DmaChannelPorts& ports = DMA_PORTS[ch];
   uint8_t control = DMA_START_WITH_INTERRUPT;
   if (sixteenBitData) control |= DMA_16_BIT_DATA;
   if (invertTopBit) control |= DMA_INVERT_TOP_BIT;
   uint32_t cardValue = cardAddress >> 4;
-  if (ch >= 4) {
+  if (wordChannel(ch)) {
     cardValue = (((cardAddress >> 1) & 0x1FFFF) | (cardAddress & 0xC0000)) >> 4;
     control |= DMA_16_BIT_CHANNEL;
   }
   gusWrite16(GUS_DMA_ADDRESS, static_cast<uint16_t>(cardValue));
   gusWrite8(GUS_DMA_CONTROL, control);
 
-  const uint32_t n = piece < 65536 - (physical & 0xFFFF) ? piece : 65536 - (physical & 0xFFFF);
-  const uint32_t address = ch >= 4 ? physical / 2 : physical;
-  const uint32_t count = ch >= 4 ? n / 2 - 1 : n - 1;
+  const uint32_t address = wordChannel(ch) ? physical / 2 : physical;
+  const uint32_t count = wordChannel(ch) ? n / 2 - 1 : n - 1;
   outPort8(ports.mask, static_cast<uint8_t>((ch & 3) | 4));
   outPort8(ports.flipFlop, 0);
   outPort8(ports.address, static_cast<uint8_t>(address));
@@ -70,7 +73,37 @@ uint32_t startTransfer(uint32_t physical, uint32_t cardAddress, uint32_t piece, 
   outPort8(ports.count, static_cast<uint8_t>(count));
   outPort8(ports.count, static_cast<uint8_t>(count >> 8));
   outPort8(ports.mask, static_cast<uint8_t>(ch & 3));
+}
+
+// How many bytes from here one DMA transfer can carry: it must start at a card address the card
+// can name, from an even PC address on a 16-bit channel, stay inside a 64 KB page of PC memory
+// (and a 256 KB bank of card memory on a 16-bit channel), and, unless it is the last, end where
+// the next can start. 0 when the bytes here must go through the card's data port instead.
+uint32_t dmaBytesFrom(uint8_t ch, uint32_t physical, uint32_t cardAddress, uint32_t length) {
+  const uint32_t alignment = cardAlignment(ch);
+  if (cardAddress % alignment != 0) return 0;
+  if (wordChannel(ch) && (physical & 1)) return 0;
+  uint32_t n = length < 65536 ? length : 65536;
+  n = n < 65536 - (physical & 0xFFFF) ? n : 65536 - (physical & 0xFFFF);
+  if (wordChannel(ch)) {
+    const uint32_t bankRoom = 0x40000 - (cardAddress & 0x3FFFF);
+    n = n < bankRoom ? n : bankRoom;
+  }
+  if (n < length) n -= n % alignment;
+  if (wordChannel(ch)) n &= ~1u; // a word channel moves whole words; an odd last byte goes by port
   return n;
+}
+
+// The bytes DMA cannot carry, written through the card's data port with the flip the card's
+// DMA would have made: every byte of 8-bit data, the high byte of each 16-bit sample.
+void pokeBytes(const uint8_t* bytes, uint32_t cardAddress, uint32_t offset, uint32_t n, bool sixteenBitData,
+               bool invertTopBit) {
+  for (uint32_t i = 0; i < n; ++i) {
+    uint8_t value = bytes[i];
+    bool topByte = !sixteenBitData || ((offset + i) & 1);
+    if (invertTopBit && topByte) value ^= 0x80;
+    gusPoke(cardAddress + i, value);
+  }
 }
 
 bool loadInto(SampleBuffer& record, const char* path, uint32_t cardAddress, uint32_t cardEnd) {
@@ -127,16 +160,30 @@ bool uploadSample(SampleBuffer& record, uint32_t cardAddress) {
 }
 
 bool gusUpload(FarPointer source, uint32_t cardAddress, uint32_t length, bool sixteenBitData, bool invertTopBit) {
+  const uint8_t ch = ultrasnd.playbackDma & 7;
+  // A channel the card's DMA latch cannot name (0, 2, 4) carries nothing: every byte goes by port.
+  const bool routable = DMA_LATCH_CODES[ch] != 0;
+  const uint8_t* bytes = farToHost(source);
   uint32_t physical = source.segment * 16u + source.offset;
-  while (length > 0) {
-    uint32_t piece = length < 65536 ? length : 65536;
+  uint32_t offset = 0;
+  while (offset < length) {
+    const uint32_t left = length - offset;
+    uint32_t n = routable ? dmaBytesFrom(ch, physical, cardAddress, left) : 0;
     if (!waitForDmaDone()) {
       abandonTransfer();
       return false;
     }
-    dmaDone = 0;
-    uint32_t n = startTransfer(physical, cardAddress, piece, sixteenBitData, invertTopBit);
-    length -= n;
+    if (n > 0) {
+      dmaDone = 0;
+      startTransfer(physical, cardAddress, n, sixteenBitData, invertTopBit);
+    } else {
+      // Up to where DMA can carry on: the next card address the card can name.
+      const uint32_t alignment = cardAlignment(ch);
+      n = routable ? alignment - cardAddress % alignment : left;
+      n = n < left ? n : left;
+      pokeBytes(bytes + offset, cardAddress, offset, n, sixteenBitData, invertTopBit);
+    }
+    offset += n;
     cardAddress += n;
     physical += n;
   }

@@ -44,7 +44,9 @@ void freeSampleData(SampleBuffer& record);
 // False when the card did not take the whole sample; the record is then not to be played.
 bool uploadSample(SampleBuffer& record, uint32_t cardAddress);
 // Sends `length` bytes from `source` to card memory at `cardAddress` (a multiple of 16) in DMA
-// pieces that never cross a 64 KB page of PC memory. Needs the timer service, which bounds the
+// pieces that never cross a 64 KB page of PC memory; the few bytes at a page or piece edge that
+// the card cannot take by DMA on the configured channel go through its data port, and so does
+// everything on a channel its DMA latch cannot name. Needs the timer service, which bounds the
 // wait for each piece's end; false when a piece did not end in time.
 bool gusUpload(FarPointer source, uint32_t cardAddress, uint32_t length, bool sixteenBitData, bool invertTopBit);
 

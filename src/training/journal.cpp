@@ -184,6 +184,11 @@ void journalExerciseEnded(const TrainingSettings& t) {
   std::snprintf(record, sizeof record, "%s%s%s%s\r\n", fresh ? JOURNAL_HEADER : "",
                 fresh && practiceMode() ? "\trepeats" : "", fresh ? "\r\n" : "", journalLine(t));
   // A failed write loses this line only; the training goes on as it would without a journal.
-  (void)appendLines(path, record, static_cast<uint32_t>(std::strlen(record)));
+  int result = appendLines(path, record, static_cast<uint32_t>(std::strlen(record)));
+  // Another instance may have started the journal in the same moment: then the line goes after its header.
+  if (result != FILE_RESULT_OK && fresh && fileLength(path) > 0) {
+    std::snprintf(record, sizeof record, "%s\r\n", journalLine(t));
+    (void)appendLines(path, record, static_cast<uint32_t>(std::strlen(record)));
+  }
   ++session.exercises;
 }

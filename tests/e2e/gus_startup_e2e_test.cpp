@@ -79,3 +79,33 @@ TEST(GusStartupE2e, TheWaveSynthSoundsOnTheInterruptLineUltrasndNames) {
 }
 
 } // namespace
+
+// The samples arrive whole whichever DMA channel ULTRASND names, 8-bit or 16-bit: a chord played
+// on the piano and on the strings (past their loop) records sample for sample as on DMA 1.
+TEST(GusStartupE2e, TheWaveSynthSoundsTheSameOnEveryDmaChannel) {
+  for (uint8_t program : {0, 1}) {
+    std::vector<int16_t> onDma1;
+    for (const char* settings : {"ULTRASND=240,1,1,5,11", "ULTRASND=240,5,5,5,11", "ULTRASND=240,6,6,5,11",
+                                 "ULTRASND=240,7,7,5,11", "ULTRASND=240,3,5,5,11"}) {
+      SCOPED_TRACE(std::string(settings) + (program ? ", strings" : ", piano"));
+      e2e::Session s;
+      s.run("wait 1s\nquit\n");
+      std::string cfg = e2e::readFile(s.drive.vantorDir() + "/VANTOR.CFG");
+      ASSERT_GT(cfg.size(), 22u);
+      cfg[0] = 5;
+      cfg[22] = static_cast<char>(program);
+      e2e::writeFile(s.drive.vantorDir() + "/VANTOR.CFG", cfg);
+      s.run("wait 1s\nkey e\nwait 500ms\nkey p\nwait 3s\nquit\n", {"--env", settings});
+      ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+      ASSERT_FALSE(e2e::soundingSegments(s.wav).empty()) << "silence";
+      if (onDma1.empty()) {
+        onDma1 = s.wav.stereo;
+        continue;
+      }
+      ASSERT_EQ(s.wav.stereo.size(), onDma1.size());
+      size_t differing = 0;
+      for (size_t i = 0; i < onDma1.size(); ++i) differing += s.wav.stereo[i] != onDma1[i];
+      EXPECT_EQ(differing, 0u) << "of " << onDma1.size() << " samples";
+    }
+  }
+}

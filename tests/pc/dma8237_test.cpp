@@ -162,6 +162,22 @@ TEST_F(Dma8237, ModesDecideDirectionOrderAndWhatHappensAtTheEnd) {
   EXPECT_EQ(g_recorder.terminalCounts, 1);
 }
 
+// A write transfer from a device that gives nothing (it only takes): memory gets the floating
+// bus, FFh, never what happened to lie in the controller's buffer.
+TEST_F(Dma8237, AWriteFromADeviceWithoutDataStoresTheFloatingBus) {
+  const pc::DmaDevice takesOnly{take, nullptr, terminalCount, nullptr};
+  for (int ch : {1, 5}) {
+    const uint32_t at = ch < 4 ? 0x30000 : 0x40000;
+    program(ch, 0x44, 0x0000, static_cast<uint8_t>(at >> 16), 99);
+    pc::dma8237Request(ch, takesOnly, 100);
+    after_us(20);
+    int other = 0;
+    for (uint32_t i = 0; i < (ch < 4 ? 100u : 200u); ++i) other += pc::arena()[at + i] != 0xFF;
+    EXPECT_EQ(other, 0) << "channel " << ch;
+    pc::dma8237Release(ch);
+  }
+}
+
 TEST_F(Dma8237, RegistersReadBackThroughTheFlipFlop) {
   program(7, 0x48, 0xBEEF, 0x0C, 0x1234);
   outPort8(0xD4, 0x07); // masked: nothing moves

@@ -1,14 +1,28 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstddef>
+#include <cstdio>
+#include <fcntl.h>
+#include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "dos_test_drive.h"
 #include "scratch_mount.h"
+#include "pc/dos_files.h"
+#include "pc/drives.h"
 #include "pc/machine.h"
 
 namespace {
@@ -273,7 +287,7 @@ TEST_F(DosFilesTest, LongerNamesAreCutToEightAndThreeCharacters) {
 }
 
 // Each of these tries to reach the file outside the drive; none of them may read or write it.
-TEST(DosContainmentTest, NoDosPathLeavesItsDrive) {
+void expectNoDosPathLeavesItsDrive() {
   TemporaryDirectory base;
   base.write("outside/SECRET.TXT", "secret");
   base.makeDirectory("drive/INSIDE");
@@ -311,6 +325,131 @@ TEST(DosContainmentTest, NoDosPathLeavesItsDrive) {
   EXPECT_EQ(readHandle(openHandle("C:\\..\\..\\INSIDE\\OWN.TXT", 0), 9), "own");
   EXPECT_EQ(readHandle(openHandle("C:\\LINKIN\\OWN.TXT", 0), 9), "own");
   pc::shutdownMachine();
+}
+
+TEST(DosContainmentTest, NoDosPathLeavesItsDrive) { expectNoDosPathLeavesItsDrive(); }
+
+// A container whose seccomp profile answers openat2 with EPERM, as some do: a filter of its own
+// in a child process. False where the host lets no process filter its system calls.
+bool refuseOpenat2() {
+  struct sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+bool seccompAvailable() {
+  pid_t child = fork();
+  if (child == 0) _exit(refuseOpenat2() && syscall(SYS_openat2, AT_FDCWD, ".", nullptr, 0) < 0 && errno == EPERM ? 0 : 1);
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Without openat2 every file still opens, and still only inside its drive.
+void openWithoutOpenat2() {
+  if (!refuseOpenat2()) _exit(2);
+  TemporaryDirectory drive;
+  drive.write("VANTOR/VANTOR.CFG", "settings");
+  pc::buildMachine(configWithDriveC(drive.path()));
+  bool ok = readHandle(openHandle("C:\\VANTOR\\VANTOR.CFG", 0), 20) == "settings";
+  int h = createHandle("C:\\VANTOR\\NEW.TXT");
+  ok = ok && h > 0 && !writeHandle(h, "new").carry && !closeHandle(h).carry;
+  ok = ok && drive.read("VANTOR/NEW.TXT") == "new";
+  pc::shutdownMachine();
+  expectNoDosPathLeavesItsDrive();
+  _exit(ok && !::testing::Test::HasFailure() ? 0 : 1);
+}
+
+TEST(DosContainmentTest, WhereOpenat2IsRefusedFilesOpenAndStayInsideTheDrive) {
+  if (!seccompAvailable()) GTEST_SKIP() << "this host lets no process filter its system calls";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(openWithoutOpenat2(), ::testing::ExitedWithCode(0), "");
+}
+
+// A directory on the path swapped for a link to outside the drive, again and again, while the
+// path is opened: the walk meets the link as a link, never the file beyond it. (A check of the
+// resolved path followed by an open of it lets the swap in between.)
+void openWhileALinkIsSwappedIn() {
+  if (!refuseOpenat2()) _exit(2);
+  TemporaryDirectory base;
+  base.write("outside/SECRET.TXT", "outside");
+  base.write("drive/SWAP/SECRET.TXT", "inside");
+  fs::create_directory_symlink(base / "outside", base / "drive/PARKED");
+  pc::buildMachine(configWithDriveC((base / "drive").string()));
+  std::atomic<bool> stop{false};
+  std::atomic<long> swaps{0};
+  std::thread swapper([&] {
+    const std::string a = (base / "drive/SWAP").string(), b = (base / "drive/PARKED").string();
+    while (!stop) {
+      if (syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+    }
+  });
+  long inside = 0, outside = 0;
+  for (int i = 0; i < 20000 || swaps < 1000; ++i) {
+    int fd = pc::openBeneath(2, "SWAP/SECRET.TXT", O_RDONLY);
+    if (fd < 0) continue;
+    char text[16] = {};
+    ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n > 0) ++(std::string(text) == "outside" ? outside : inside);
+  }
+  stop = true;
+  swapper.join();
+  pc::shutdownMachine();
+  fprintf(stderr, "%ld swaps, %ld opened inside, %ld outside\n", swaps.load(), inside, outside);
+  _exit(outside == 0 && inside > 0 ? 0 : 1);
+}
+
+TEST(DosContainmentTest, ALinkSwappedInWhileOpeningStaysInsideTheDrive) {
+  if (!seccompAvailable()) GTEST_SKIP() << "this host lets no process filter its system calls";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(openWhileALinkIsSwappedIn(), ::testing::ExitedWithCode(0), "");
+}
+
+// A file opened for writing and written only at its end: the program reads back what it wrote,
+// the disk holds the old file until the close, and then the same file (no copy) with the new
+// bytes. A write elsewhere makes it a replacement of the whole; a host stop drops the new bytes.
+TEST_F(DosFilesTest, AFileWrittenOnlyAtItsEndTakesItsNewBytesWhenClosed) {
+  struct Case {
+    const char* what;
+    bool writeAtStart, hostStop;
+    const char* after;
+    bool sameFile;
+  };
+  const Case cases[] = {
+      {"appended", false, false, "old\r\nnew\r\n", true},
+      {"appended, then written at its start", true, false, "OLD\r\nnew\r\n", false},
+      {"appended, then the host stops", false, true, "old\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    driveC.write("LOG.TXT", "old\r\n");
+    struct stat before;
+    ASSERT_EQ(stat((driveC / "LOG.TXT").c_str(), &before), 0);
+    int h = openHandle("C:\\LOG.TXT", 2);
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(dos(0x4202, nullptr, static_cast<uint16_t>(h)).ax, 5);
+    EXPECT_EQ(writeHandle(h, "new\r\n").ax, 5);
+    EXPECT_EQ(dos(0x4202, nullptr, static_cast<uint16_t>(h)).ax, 10) << "the end moved with the write";
+    dos(0x4200, nullptr, static_cast<uint16_t>(h));
+    EXPECT_EQ(readHandle(h, 20), "old\r\nnew\r\n") << "the program reads what it wrote";
+    EXPECT_EQ(driveC.read("LOG.TXT"), "old\r\n") << "nothing on the disk before the close";
+    if (c.writeAtStart) {
+      dos(0x4200, nullptr, static_cast<uint16_t>(h));
+      EXPECT_EQ(writeHandle(h, "OLD").ax, 3);
+    }
+    if (c.hostStop) pc::closeAllFiles(false);
+    else EXPECT_FALSE(closeHandle(h).carry);
+    EXPECT_EQ(driveC.read("LOG.TXT"), c.after);
+    struct stat after;
+    ASSERT_EQ(stat((driveC / "LOG.TXT").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino == before.st_ino, c.sameFile);
+    EXPECT_EQ(driveC.names(), std::vector<std::string>{"LOG.TXT"});
+  }
 }
 
 TEST_F(DosFilesTest, ProgramExitKeepsOpenFilesAndAHostStopDropsThem) {

@@ -75,8 +75,9 @@ TEST_F(MachineTest, GusPokeAndPeekReachEveryByteOfCardMemory) {
   EXPECT_EQ(peek(0x20), 0x5A);
 }
 
-// What the program's probe sees: a card that runs answers poke and peek; one held in reset, or
-// none at all, does not.
+// What the program's probe sees: a card answers poke and peek whether it runs or is held in
+// reset (card memory stays reachable through a reset, as the SDK's own reset sequence needs);
+// no card, or a card at another port, does not.
 TEST(Gus, ProbeFindsTheCardOnlyWhereItIsAndRunning) {
   struct Case {
     const char* name;
@@ -87,7 +88,7 @@ TEST(Gus, ProbeFindsTheCardOnlyWhereItIsAndRunning) {
   };
   const Case cases[] = {
       {"card at 240h, running", 0x240, 0x240, true, true},
-      {"card at 240h, held in reset", 0x240, 0x240, false, false},
+      {"card at 240h, held in reset", 0x240, 0x240, false, true},
       {"card at 240h, probed at 220h", 0x240, 0x220, true, false},
       {"card at 260h", 0x260, 0x260, true, true},
       {"no card", 0, 0x240, true, false},

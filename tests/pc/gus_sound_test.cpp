@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "gus_access.h"
+#include "pc/gus_voice.h"
 #include "pc/mixer.h"
 #include "sound_measure.h"
 #include "test_machine.h"
@@ -114,6 +115,90 @@ TEST_F(MachineTest, GusVoiceLoopsOrStopsAtItsEnd) {
     }
     pc::shutdownMachine();
   }
+}
+
+// A voice rolling over goes on past its end to the end of card memory, wraps round and raises its
+// interrupt again where it crosses its end once more: the core names that exact frame, forwards
+// and backwards, and the card's line carries it then, whether or not anything renders.
+TEST(Gus, ARollingOverVoiceRaisesAgainAtTheExactFrameItCrossesAgain) {
+  struct Case {
+    uint16_t fc;
+    bool down;
+    uint32_t startSample, endSample, fromSample;
+  };
+  const Case cases[] = {
+      {1024, false, 0x100, 0x2000, 0x2005},  // one sample a frame, just past the end
+      {0xFFFE, false, 0x100, 0x0040, 0x0050}, // a step of 64 samples, an end near the bottom
+      {333, false, 0x100, 0x80000, 0xFFFF0},
+      {1024, true, 0x3000, 0x8000, 0x2FF0},  // backwards, past the start
+      {4095, true, 0xFFF00, 0xFFFF0, 0x10},
+  };
+  for (const Case& c : cases) {
+    pc::GusVoice v;
+    v.control = pc::GUS_IRQ_ENABLE | (c.down ? pc::GUS_DECREASING : 0);
+    v.rampControl = pc::GUS_STOPPED | pc::GUS_STOP | pc::GUS_ROLLOVER;
+    v.frequency = c.fc;
+    v.start = c.startSample << 9;
+    v.end = c.endSample << 9;
+    v.position = c.fromSample << 9;
+    const uint64_t frames = pc::gusFramesToWaveInterrupt(v);
+    ASSERT_GT(frames, 0u) << "fc " << c.fc;
+    for (uint64_t f = 1; f < frames; ++f) {
+      pc::gusWaveStep(v);
+      ASSERT_EQ(v.control & pc::GUS_IRQ_PENDING, 0) << "fc " << c.fc << ": raised early, at frame " << f << " of " << frames;
+    }
+    pc::gusWaveStep(v);
+    EXPECT_EQ(v.control & pc::GUS_IRQ_PENDING, pc::GUS_IRQ_PENDING) << "fc " << c.fc << " at frame " << frames;
+  }
+
+  // On the card: the first crossing, then the next a whole turn of the address space later,
+  // 2^29 / 16384 = 32768 frames at a step of 32 samples.
+  pc::buildMachine(testing_pc::virtualConfig());
+  startCard(14);
+  hookLine<5>();
+  setLatches(0x2A, 0x41);
+  g_deliveries.clear();
+  constexpr uint32_t START = 0x2000, END = 0x2000 + 3200;
+  playVoice(0, START, END, 0x8000, 0x20, 0);
+  write8(0x0D, 0x07);
+  const pc::TimeNs started = pc::machineTime();
+  while (g_deliveries.size() < 2 && pc::machineTime() < started + 2 * pc::NS_PER_S) waitForInterrupt();
+  ASSERT_EQ(g_deliveries.size(), 2u);
+  const double frame_ns = 1e9 / 44100;
+  EXPECT_NEAR(static_cast<double>(g_deliveries[0].time_ns - started), 100 * frame_ns, frame_ns + 5000);
+  EXPECT_NEAR(static_cast<double>(g_deliveries[1].time_ns - g_deliveries[0].time_ns), 32768 * frame_ns, frame_ns + 5000);
+  EXPECT_EQ(g_deliveries[1].status & 0x20, 0x20);
+  pc::shutdownMachine();
+}
+
+// The number of active voices changed while a sine sounds: its pitch follows the output rate, and
+// no sample of the output steps further from the one before than the sine's own steepest step
+// does where nothing changes.
+TEST(Gus, ActiveVoicesChangedWhileSoundingLeaveNoDiscontinuity) {
+  pc::buildMachine(testing_pc::virtualConfig());
+  startCard(14);
+  pokeSine(SINE_AT, 100);
+  disableInterrupts();
+  pc::mixerCapture(true);
+  playVoice(0, SINE_AT, SINE_AT + 100, 1024, 0x08);
+  delayMilliseconds(200);
+  std::vector<int16_t> sound = pc::mixerTakeCaptured();
+  auto steepest = [](const std::vector<int16_t>& s, size_t from) {
+    int most = 0;
+    for (size_t i = from + 2; i < s.size(); i += 2) most = std::max(most, std::abs(s[i] - s[i - 2]));
+    return most;
+  };
+  const int own = steepest(sound, 2 * 4800); // the 441 Hz sine at 14 voices, settled
+  ASSERT_GT(own, 500);
+  for (int voices : {16, 32, 20, 14, 15, 31, 14}) {
+    write8(0x0E, static_cast<uint8_t>(0xC0 | (voices - 1)));
+    delayMilliseconds(37);
+  }
+  delayMilliseconds(100);
+  std::vector<int16_t> changed = pc::mixerTakeCaptured();
+  EXPECT_LE(steepest(changed, 0), own + own / 20) << "the sine's own steepest step is " << own;
+  EXPECT_GT(testing_pc::peak(changed, 0, changed.size() / 2), 0.9 * testing_pc::peak(sound, 4800, sound.size() / 2));
+  pc::shutdownMachine();
 }
 
 // A ramp takes ceil(distance / step) steps, one every 1, 8, 64 or 512 frames, and raises its

@@ -73,12 +73,19 @@ TEST_F(Mpu401Test, UartModeSendsEachByteAtTheCablesPaceAndLosesABytePushedInTooS
     }
   }
   EXPECT_LE(cable.bytes[0].time_ns - first_ns, pc::PORT_ACCESS_COST_NS);
-  // Reset leaves UART mode: data bytes go nowhere again.
+  // Reset leaves UART mode: data bytes go nowhere again. It is the one command that sends no
+  // acknowledge, so nothing waits at the data port, even long after.
   waitClear(MPU_STATUS_DRR);
   outPort8(STATUS, 0xFF);
   waitClear(MPU_STATUS_DRR);
+  pc::advanceTo(pc::machineTime() + pc::NS_PER_MS);
+  EXPECT_TRUE(inPort8(STATUS) & MPU_STATUS_DSR) << "no acknowledge after the reset in UART mode";
   outPort8(DATA, 0x90);
   EXPECT_EQ(cable.bytes.size(), 3u);
+  // Back in intelligent mode the next reset is acknowledged again.
+  command(0xFF);
+  waitClear(MPU_STATUS_DSR);
+  EXPECT_EQ(inPort8(DATA), pc::MPU_ACKNOWLEDGE);
 }
 
 TEST(Mpu401, LivesWhereTheMachineSaysAndNowhereWithoutOne) {

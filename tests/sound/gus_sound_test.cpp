@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <unistd.h>
+#include <utility>
+
+#include "pc/gus.h"
+
 #include "../pc/dos_test_drive.h"
 #include "audio_measure.h"
 #include "machine/timer.h"
@@ -267,6 +273,106 @@ TEST_F(GusSoundTest, AnUploadAcrossPagesOfPcMemoryArrivesWhole) {
   for (uint32_t i = 0; i < 100000; i += 97) wrong += gusPeek(16 + i) != bytes[i];
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(gusPeek(16 + 100000), 0) << "nothing beyond the block";
+}
+
+// Every channel the card can be set to, and 0, which its DMA latch cannot name; from every byte
+// alignment of two paragraphs; to card addresses of both kinds a 16-bit channel tells apart; with
+// a page edge of PC memory in the block, odd final pieces and 1-byte final pieces: every byte read
+// back through the card's data port, with the top-bit flip the card makes, and the bytes either
+// side left alone. Last, 100,000 bytes from 2F010h to card address 32, which once landed 16 bytes
+// early from byte 4,064 on a 16-bit channel.
+TEST_F(GusSoundTest, UploadsArriveWholeThroughEveryChannelFromEveryAlignment) {
+  constexpr uint32_t EDGE = 0x40000; // a 64 KB (and 128 KB) page edge of PC memory
+  struct Upload {
+    uint32_t physical, card, length;
+    bool sixteen, invert;
+  };
+  std::vector<Upload> uploads;
+  for (uint32_t k = 0; k < 32; ++k) {
+    const uint32_t physical = EDGE - 1000 + k, before = EDGE - physical;
+    const uint32_t card = (k & 1) ? 0x8010 : 0x8020;
+    for (uint32_t length : {before + 1, before + 1001, 3000u, 1u}) {
+      uploads.push_back({physical, card, length, k % 3 == 2, k % 3 != 0});
+    }
+  }
+  uploads.push_back({0x2F010, 32, 100000, false, false});
+  uint32_t seed = 12345;
+  for (uint8_t ch : {0, 1, 3, 5, 6, 7}) {
+    ultrasnd.playbackDma = ultrasnd.recordDma = ch;
+    gusSetLatches();
+    for (const Upload& u : uploads) {
+      const FarPointer source{static_cast<uint16_t>(u.physical >> 4), static_cast<uint16_t>(u.physical & 15)};
+      uint8_t* bytes = farToHost(source);
+      for (uint32_t i = 0; i < u.length; ++i) bytes[i] = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+      gusPoke(u.card - 1, 0xA5);
+      gusPoke(u.card + u.length, 0x5A);
+      ASSERT_TRUE(gusUpload(source, u.card, u.length, u.sixteen, u.invert)) << "channel " << int(ch);
+      uint32_t wrong = 0, first = 0;
+      for (uint32_t i = 0; i < u.length; ++i) {
+        const bool flipped = u.invert && (!u.sixteen || (i & 1));
+        const uint8_t want = static_cast<uint8_t>(bytes[i] ^ (flipped ? 0x80 : 0));
+        if (gusPeek(u.card + i) != want && wrong++ == 0) first = i;
+      }
+      EXPECT_EQ(wrong, 0u) << "channel " << int(ch) << " from " << std::hex << u.physical << " to " << u.card
+                           << std::dec << ", " << u.length << " bytes: first wrong at " << first;
+      EXPECT_EQ(gusPeek(u.card - 1), 0xA5) << "channel " << int(ch) << " from " << std::hex << u.physical;
+      EXPECT_EQ(gusPeek(u.card + u.length), 0x5A) << "channel " << int(ch) << " from " << std::hex << u.physical
+                                                  << std::dec << ", " << u.length << " bytes";
+    }
+  }
+  EXPECT_EQ(dmaDone, 1);
+}
+
+// Every event the card can raise at once, the timers and wave interrupts the program never asks
+// for among them: one dispatch answers them all and leaves the status at 0. (An unanswered bit
+// would keep the handler going for ever; the alarm makes that a failure.)
+TEST_F(GusSoundTest, TheDispatcherAnswersEveryEventTheCardRaises) {
+  alarm(120);
+  disableInterrupts();
+  // Both timers at their shortest period, interrupts on, started.
+  gusWrite8(0x46, 0xFF);
+  gusWrite8(0x47, 0xFF);
+  gusWrite8(GUS_TIMER_CONTROL, 0x0C);
+  outPort8(gusPort + 0x008, 4);
+  outPort8(gusPort + 0x009, 0x03);
+  // Voices 2 and 3 play through 100 bytes once with the end interrupt; voice 4 ramps with its own.
+  for (uint8_t voice : {2, 3}) {
+    gusSelectVoice(voice);
+    gusWriteAddress(GUS_LOOP_START, 0x1000);
+    gusWriteAddress(GUS_LOOP_END, 0x1064);
+    gusWriteAddressTwice(GUS_CURRENT_ADDRESS, 0x1000);
+    gusWrite16(GUS_FREQUENCY, 1024);
+    gusWriteTwice8(GUS_VOICE_CONTROL, 0x20);
+  }
+  gusSelectVoice(4);
+  gusWrite8(GUS_RAMP_RATE, 0x3F);
+  gusWrite8(GUS_RAMP_START, 0x10);
+  gusWrite8(GUS_RAMP_END, 0x20);
+  gusWrite16(GUS_CURRENT_VOLUME, 0x1000);
+  gusWriteTwice8(GUS_RAMP_CONTROL, 0x20);
+  // MIDI: the transmit interrupt on with nothing to send, and a byte received.
+  outPort8(gusPort + GUS_MIDI_CONTROL, 0xA0);
+  pc::gusMidiInput(0x90);
+  // A 256-byte DMA transfer on channel 1 with its end interrupt.
+  for (auto [port, value] : std::initializer_list<std::pair<uint16_t, uint8_t>>{
+           {0x0A, 5}, {0x0C, 0}, {0x02, 0x00}, {0x02, 0x00}, {0x83, 0x03}, {0x0B, 0x49}, {0x0C, 0}, {0x03, 0xFF},
+           {0x03, 0x00}, {0x0A, 1}}) {
+    outPort8(port, value);
+  }
+  gusWrite16(GUS_DMA_ADDRESS, 0x2000 >> 4);
+  dmaDone = 0;
+  gusWrite8(GUS_DMA_CONTROL, 0x21);
+  pc::advanceTo(pc::machineTime() + 5 * pc::NS_PER_MS);
+  EXPECT_EQ(inPort8(gusPort + GUS_IRQ_STATUS), 0xEF) << "every source pending";
+  enableInterrupts();
+  inPort8(gusPort + GUS_IRQ_STATUS);
+  disableInterrupts();
+  EXPECT_EQ(inPort8(gusPort + GUS_IRQ_STATUS) & ~0x0C, 0) << "only a timer that has fired again may be pending";
+  EXPECT_EQ(dmaDone, 1);
+  gusWrite8(GUS_TIMER_CONTROL, 0);
+  EXPECT_EQ(inPort8(gusPort + GUS_IRQ_STATUS), 0);
+  enableInterrupts();
+  alarm(0);
 }
 
 struct CableLog {
