@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cctype>
 #include <climits>
 #include <cstdint>
@@ -14,6 +15,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <thread>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -310,6 +313,20 @@ constexpr size_t APPEND_LIMIT = 64 * 1024;
 
 uint32_t appendEnd(const OpenFile& f) { return f.originalSize + static_cast<uint32_t>(f.appended.size()); }
 
+// Another process appending to the same file (a second instance's journal) holds it from its
+// open to its close, so what one reads of the file's end is never a write of the other's under
+// way (the kernel shows a file's new size before all of a write's bytes); waits a while for it,
+// then goes on without.
+constexpr auto APPEND_LOCK_WAIT = std::chrono::seconds(2);
+
+void holdForAppend(int fd) {
+  const auto until = std::chrono::steady_clock::now() + APPEND_LOCK_WAIT;
+  runHostWork([&] {
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+}
+
 // Opens `l`, an existing file, for appending: the file itself, read as it is, and its directory.
 // A failure leaves the host's reason in `why`.
 uint16_t startAppend(const Located& l, OpenFile& f, std::string& why) {
@@ -323,6 +340,9 @@ uint16_t startAppend(const Located& l, OpenFile& f, std::string& why) {
     close(dirFd);
     return DOS_ACCESS_DENIED;
   }
+  holdForAppend(fd);
+  // The size once the other's append, if any, is whole.
+  if (fstat(fd, &st) != 0) st.st_size = 0;
   f.fd = fd;
   f.directoryFd = dirFd;
   f.hostName = l.entry.hostName;
