@@ -10,6 +10,7 @@
 #include "host/frontends.h"
 #include "host/journal_commands.h"
 #include "host/library_messages.h"
+#include "host/midi_in.h"
 #include "host/midi_log.h"
 #include "host/midi_out.h"
 #include "host/midi_synth.h"
@@ -45,7 +46,15 @@ void plugMidiSink(const std::string& choice) {
     std::fprintf(stderr, "vantor: no built-in synthesizer: %s; MIDI goes nowhere\n", error.c_str());
 }
 
+// A host MIDI input that cannot start is said once; the program runs on without it.
+void plugMidiIn(const Options& options) {
+  std::string error;
+  if (options.midiInGiven && !startMidiIn(options.midiInPort, error))
+    std::fprintf(stderr, "vantor: no MIDI in: %s; nothing comes in\n", error.c_str());
+}
+
 void unplugMidiSinks() {
+  stopMidiIn();
   stopMidiSynth();
   stopMidiOut();
 }
@@ -101,7 +110,7 @@ int runHost(int argc, char** argv) {
     std::printf("vantor %s\n", VANTOR_VERSION);
     return 0;
   }
-  if (options.listMidi) return printMidiOutPorts();
+  if (options.listMidi) return printMidiPorts();
 
   pc::MachineConfig& m = options.machine;
   if (!checkOptionPaths(options, error)) return fail(error);
@@ -126,6 +135,7 @@ int runHost(int argc, char** argv) {
 
   pc::buildMachine(m);
   plugMidiSink(m.midiSink);
+  plugMidiIn(options);
   traceStartupWhenAsked();
   const pc::Frontend* frontend = openFrontend(options, error);
   if (!frontend) {

@@ -21,10 +21,13 @@ uint16_t trainingSeed();
 void journalExerciseStarted();
 // An interval question judged: the semitones it was judged by, the answer (none for Esc in the
 // "Mouse" window) and the verdict.
-void journalInterval(int semitones, bool given, int answer, bool right);
+void journalInterval(int semitones, bool given, int answer, bool right, AnswerMode answeredBy);
 // A chord question judged: the chord played on `root`, the one chosen, how it was chosen from the
 // list (a key or a click) and the verdict.
 void journalChord(uint8_t root, const Chord& played, const Chord& chosen, AnswerMode chosenBy, bool right);
+// A chord question answered on a MIDI keyboard with keys that are no chord of the list: wrong, and
+// the keys (`notes`, "c5+e5+g#5") stand as the answer.
+void journalChordPlayed(uint8_t root, const Chord& played, const char* notes);
 // The exercise is over: its line goes to the journal when the journal is on and anything was judged.
 void journalExerciseEnded(const TrainingSettings& settings);
 
