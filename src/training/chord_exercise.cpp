@@ -231,7 +231,7 @@ uint16_t playChordExercise(TrainingSettings& settings) {
       char verdict[TEXT_BUFFER_SIZE];
       // Practice mode names the chord in a sequence too, and keeps every verdict of it.
       if (chosen == NO_CHORD_PLAYED)
-        std::snprintf(verdict, sizeof verdict, "Wrong! ...It was %s. Played %s: no chord of the list.", name, played);
+        std::snprintf(verdict, sizeof verdict, "Wrong! ...It was %s. Played %s.", name, played);
       else if (n == 1 || practiceMode())
         std::snprintf(verdict, sizeof verdict, "%s ...It was %s.", right ? "Right!" : "Wrong!", name);
       else std::snprintf(verdict, sizeof verdict, "%s", right ? "Right!" : "Wrong!");
