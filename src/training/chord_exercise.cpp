@@ -18,6 +18,7 @@
 #include "training/note_names.h"
 #include "training/practice_draw.h"
 #include "training/practice_exercise.h"
+#include "training/practice_focus.h"
 #include "training/practice_keys.h"
 #include "training/practice_score.h"
 #include "ui/list_box.h"
@@ -186,9 +187,10 @@ uint16_t playChordExercise(TrainingSettings& settings) {
     t.drawnNotes[i] = drawNote(t.rangeLow[TRAINING_CHORDS], t.rangeHigh[TRAINING_CHORDS]);
   uint8_t chosen[MAX_CHORDS];
   uint8_t chosenCount = practiceMode() ? practiceChordSlots(practiceSettings, library, chosen) : 0;
+  if (chosenCount > 0 && practiceSettings.focus == FOCUS_WEAK) loadFocusRecord();
   for (unsigned i = 0; i < n; ++i) {
     // A choice that fits nothing is refused when the training is armed; the whole library stands in.
-    if (chosenCount > 0) chords.slot[i] = chosen[randomBelow(chosenCount)];
+    if (chosenCount > 0) chords.slot[i] = drawPracticeChord(practiceSettings, library, chosen, chosenCount);
     else chords.slot[i] = static_cast<uint8_t>(randomBelow(count));
   }
   practiceExercise.chordCount = chords.count;

@@ -17,6 +17,7 @@
 #include "training/practice_answer.h"
 #include "training/practice_draw.h"
 #include "training/practice_exercise.h"
+#include "training/practice_focus.h"
 #include "training/practice_keys.h"
 #include "training/practice_score.h"
 #include "shell/startup.h"
@@ -255,6 +256,7 @@ uint16_t playIntervalExercise(TrainingSettings& settings) {
 
   unsigned n = t.sequenceLength[TRAINING_INTERVALS];
   uint8_t low = t.rangeLow[TRAINING_INTERVALS], high = t.rangeHigh[TRAINING_INTERVALS];
+  if (optionFlags.practice && practiceSettings.focus == FOCUS_WEAK) loadFocusRecord();
   // A choice that fits nothing is refused when the training is armed; the plain draw stands in.
   if (!optionFlags.practice || !drawPracticeNotes(practiceSettings, low, high, n, t.drawnNotes))
     for (unsigned i = 0; i <= n; ++i) t.drawnNotes[i] = drawNote(low, high);

@@ -84,6 +84,8 @@ const char* modeOfLine(const TrainingSettings& t) {
 
 } // namespace
 
+void journalSymbol(const Chord& chord, char* out) { symbolItem(chord, out); }
+
 // The proleptic Gregorian calendar from the day count, era by era of 400 years.
 CivilTime civilTime(int64_t seconds) {
   int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;

@@ -37,5 +37,9 @@ struct CivilTime {
 };
 CivilTime civilTime(int64_t seconds);
 
+// A chord's symbol as the journal writes it: characters that would split a field or an item
+// become "_"; `out` holds CHORD_SYMBOL_SIZE + 1 bytes.
+void journalSymbol(const Chord& chord, char* out);
+
 // The journal's line of the exercise collected so far, without its line end; exposed for tests.
 const char* journalLine(const TrainingSettings& settings);
