@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// focus=weak as the program meets it: it reads its journal through DOS before each exercise and
+// draws the weak fourth far more often than the sure fifth; --stats shows the weights.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/run_vantor.h"
+#include "e2e/session.h"
+#include "e2e/training_screen.h"
+
+namespace {
+
+using namespace e2e;
+
+// Twenty earlier exercises: the fourth always wrong, the fifth always right.
+std::string earlierJournal() {
+  std::string text = "date\ttime\tsession\tseed\texercise\tkind\tdevice\tmode\tnotes\tasked\tanswered\tverdicts\tright\twrong"
+                     "\trepeats\r\n";
+  for (int i = 0; i < 20; ++i)
+    text += "2026-11-02\t19:00:07\t20261102-190000\t1\t" + std::to_string(i + 1) +
+            "\tintervals\tspeaker\tkeyboard\tc5 f5 c6\t+5 +7\t4 7\tW R\t1\t1\t0 0\r\n";
+  return text;
+}
+
+std::vector<std::string> askedOfLines(const std::string& journal, size_t skip) {
+  std::vector<std::string> asked;
+  std::istringstream lines(journal);
+  std::string line;
+  for (size_t n = 0; std::getline(lines, line); ++n) {
+    if (n <= skip) continue;
+    std::vector<std::string> fields;
+    std::istringstream f(line);
+    for (std::string field; std::getline(f, field, '\t');) fields.push_back(field);
+    if (fields.size() > 9) asked.push_back(fields[9]);
+  }
+  return asked;
+}
+
+TEST(FocusE2e, TheProgramDrawsTheWeakFourthMoreOftenAndTheReportShowsTheWeights) {
+  Session s;
+  writeFile(s.drive.vantorDir() + "/JOURNAL.TXT", earlierJournal());
+  writeFile(s.drive.vantorDir() + "/PRACTICE.CFG", "intervals=5,7\r\ndirection=up\r\nfocus=weak\r\n");
+  // Every answer is a fifth: the fifths stay right and the fourths wrong, so the weights stay 1 and 5.
+  std::string script = "wait 2s\n" + KEYBOARD_MODE +
+                       "key i\nwait 300ms\nkey n\ntype 1\nkey Enter\nwait 300ms\nkey Enter\nwait 500ms\n";
+  for (int i = 0; i < 30; ++i) script += "key Enter\nwait 2500ms\ntype 7\nkey Enter\nwait 300ms\n";
+  s.run(script + "quit\n", {"--practice", "--journal", "--opl", "none", "--midi", "none", "seed", "1"});
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  std::vector<std::string> asked = askedOfLines(readFile(s.drive.vantorDir() + "/JOURNAL.TXT"), 20);
+  ASSERT_EQ(asked.size(), 30u);
+  int fourths = 0, fifths = 0;
+  for (const std::string& a : asked) {
+    EXPECT_TRUE(a == "+5" || a == "+7") << a;
+    ++(a == "+5" ? fourths : fifths);
+  }
+  std::printf("focus=weak in the program, 30 exercises: P4 %d, P5 %d\n", fourths, fifths);
+  EXPECT_GE(fourths, 2 * fifths);
+
+  RunResult stats = runVantor({"--drive", s.drive.driveOption(), "--stats"});
+  ASSERT_EQ(stats.exitCode, 0) << stats.err;
+  EXPECT_NE(stats.out.find("Weights of the draw (focus=weak)"), std::string::npos) << stats.out;
+  EXPECT_NE(stats.out.find("  5 a Perfect 4th                 20      20     5.00\n"), std::string::npos) << stats.out;
+  EXPECT_NE(stats.out.find("  7 a Perfect 5th                 20       0     1.00\n"), std::string::npos) << stats.out;
+}
+
+} // namespace
