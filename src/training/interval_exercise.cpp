@@ -120,7 +120,7 @@ Answer askByMouse(TrainingSettings& settings, const char* title) {
       answer = Answer{true, false, played, true};
       break;
     }
-    showPlayedKeys(keys, window.x1 + 10, window.y1 + 236, 18);
+    showPlayedKeys(keys, window.x2 - 175, window.y1 + 237, 20);
     uint8_t keyFlag = keyAvailable();
     if (keyFlag) {
       readKey();

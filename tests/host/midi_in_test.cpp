@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/run_vantor.h"
 #include "host/jack_server.h"
+#include "host/running_vantor.h"
 #include "host/midi_in.h"
 #include "pc/mpu401.h"
 #include "pc/clock.h"
@@ -106,6 +108,41 @@ TEST(MidiInPort, APortThatIsNotThereIsOneLineOfReason) {
       << error;
   EXPECT_FALSE(host::midiInRunning());
   pc::shutdownMachine();
+}
+
+// The whole program in real time on a JACK port: a question of practice mode answered by two keys
+// played on the test's client, and the client's going said once while the program runs on.
+TEST(MidiInJack, ThePracticeModeOfTheProgramIsAnsweredFromAJackPort) {
+  JackServer jack;
+  if (!jack.running()) GTEST_SKIP() << jack.why;
+  std::unique_ptr<RtMidiOut> output = openOutput();
+  ASSERT_NE(output, nullptr);
+  e2e::TempDrive drive;
+  e2e::writeFile(drive.vantorDir() + "/PRACTICE.CFG", "intervals=7\r\n");
+  e2e::writeFile(drive.root + "/script", "wait 2s\nkey i\nwait 300ms\nkey n\ntype 1\nkey Enter\nwait 300ms\nkey Enter\n"
+                                         "wait 500ms\nkey Enter\nwait 120s\nquit\n");
+  testing_host::RunningVantor vantor(drive, {"--headless", "--practice", "--journal", "--midi", "none", "--midi",
+                                             "in=" + std::string(TEST_PORT), "--script", drive.root + "/script"});
+  ASSERT_GT(vantor.pid, 0);
+  // A fifth played again and again until the question, open once the exercise has played, takes it.
+  const std::string journal = drive.vantorDir() + "/JOURNAL.TXT";
+  auto giveUp = Clock::now() + std::chrono::seconds(60);
+  while (e2e::readFile(journal).find("\tintervals\t") == std::string::npos && Clock::now() < giveUp) {
+    for (Bytes m : {Bytes{0x90, 60, 90}, Bytes{0x80, 60, 0}, Bytes{0x90, 67, 90}, Bytes{0x80, 67, 0}}) {
+      output->sendMessage(&m);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  const std::string line = e2e::readFile(journal);
+  EXPECT_NE(line.find("\tmidi\t"), std::string::npos) << line;
+  EXPECT_NE(line.find("\t7\tR\t1\t0\t0"), std::string::npos) << line;
+
+  withoutSigpipe([&] { output.reset(); });
+  const std::string gone = "vantor: MIDI in Vantor test:vantor test output has gone away; nothing more comes in\n";
+  EXPECT_TRUE(vantor.said(gone)) << e2e::readFile(vantor.errPath);
+  kill(vantor.pid, SIGTERM);
+  EXPECT_EQ(vantor.exitStatus(), 0);
+  EXPECT_EQ(e2e::readFile(vantor.errPath), gone);
 }
 
 } // namespace
