@@ -76,8 +76,9 @@ bool alsaPortStillThere() {
 void checkPortStillThere() {
   bool serverGone = false;
   if (JackWatch* watch = g_in.in.watch.get()) {
-    serverGone = watch->gone;
-    if (!serverGone && (!watch->portsWent.exchange(false) || jackPortsThere(*watch, g_in.portName))) return;
+    JackLook look = jackLook(*watch, g_in.portName);
+    if (look == JackLook::PortsThere) return;
+    serverGone = look == JackLook::ServerGone;
   } else {
     if (++g_in.safePoints < SAFE_POINTS_PER_CLOCK_READ) return;
     g_in.safePoints = 0;
@@ -115,42 +116,15 @@ bool listMidiInPorts(std::vector<std::string>& names, std::string& error) {
 
 bool startMidiIn(const std::string& port, std::string& error) {
   stopMidiIn();
-  std::vector<ApiIn> apis = openApis<RtMidiIn>(CLIENT_NAME, WATCH_CLIENT_NAME, error);
-  if (apis.empty()) return false;
-  std::vector<std::string> names = allPortNames(apis);
-  int index = chooseMidiPort(names, port);
-  if (index < 0) {
-    error = names.empty() ? "no MIDI input port (see --list-midi)" : "no MIDI input port '" + port + "' (see --list-midi)";
-    for (ApiIn& api : apis) closeApi(api);
-    return false;
-  }
-  unsigned apiIndex = 0;
-  ApiIn in = takeApiOf(apis, index, apiIndex);
-  std::string name = names[index];
-
-  std::string openError;
-  in.rtmidi->setErrorCallback(
-      [](RtMidiError::Type type, const std::string& text, void* data) {
-        if (type != RtMidiError::DEBUG_WARNING && static_cast<std::string*>(data)->empty())
-          *static_cast<std::string*>(data) = text;
-      },
-      &openError);
-  {
-    LibraryCall call;
+  ApiIn in;
+  std::string name;
+  auto prepare = [](RtMidiIn& rtmidi) {
     // System exclusive, timing and active sensing are nothing an answer is made of.
-    in.rtmidi->ignoreTypes(true, true, true);
-    in.rtmidi->setCallback(onMessage, nullptr);
-    in.rtmidi->openPort(apiIndex, PORT_NAME);
-  }
-  if (openError.empty() && in.watch) {
-    in.watch->ourPort = jackPortConnectedTo(*in.watch, name, PORT_NAME);
-    if (in.watch->ourPort.empty()) openError = "JACK did not connect it";
-  }
-  if (!openError.empty() || !in.rtmidi->isPortOpen()) {
-    error = "cannot open MIDI input port " + name + (openError.empty() ? "" : " (" + openError + ")");
-    closeApi(in);
+    rtmidi.ignoreTypes(true, true, true);
+    rtmidi.setCallback(onMessage, nullptr);
+  };
+  if (!openChosenPort(port, PortNames{CLIENT_NAME, WATCH_CLIENT_NAME, PORT_NAME, "input"}, prepare, in, name, error))
     return false;
-  }
   in.rtmidi->setErrorCallback(onRtMidiError, nullptr);
   if (!in.watch) {
     LibraryCall call;

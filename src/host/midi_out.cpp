@@ -8,20 +8,11 @@
 #include "host/midi_out.h"
 
 #include <alsa/asoundlib.h>
-#include <jack/jack.h>
-#include <pthread.h>
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cctype>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <iostream>
-#include <memory>
 
 #include "host/midi_parser.h"
 #include "host/midi_ports.h"
@@ -64,8 +55,9 @@ bool portStillThere() {
 void checkPortStillThere() {
   bool serverGone = false;
   if (JackWatch* watch = g_out.out.watch.get()) {
-    serverGone = watch->gone;
-    if (!serverGone && (!watch->portsWent.exchange(false) || jackPortsThere(*watch, g_out.portName))) return;
+    JackLook look = jackLook(*watch, g_out.portName);
+    if (look == JackLook::PortsThere) return;
+    serverGone = look == JackLook::ServerGone;
   } else {
     auto now = std::chrono::steady_clock::now();
     if (now < g_out.nextPortCheck) return;
@@ -105,40 +97,11 @@ int chooseMidiOutPort(const std::vector<std::string>& names, const std::string& 
 
 bool startMidiOut(const std::string& port, std::string& error) {
   stopMidiOut();
-  std::vector<ApiOut> apis = openApis<RtMidiOut>(CLIENT_NAME, WATCH_CLIENT_NAME, error);
-  if (apis.empty()) return false;
-  std::vector<std::string> names = allPortNames(apis);
-  int index = chooseMidiOutPort(names, port);
-  if (index < 0) {
-    error = names.empty() ? "no MIDI output port (see --list-midi)"
-                          : "no MIDI output port '" + port + "' (see --list-midi)";
-    for (ApiOut& api : apis) closeApi(api);
+  ApiOut out;
+  std::string name;
+  if (!openChosenPort(port, PortNames{CLIENT_NAME, WATCH_CLIENT_NAME, PORT_NAME, "output"}, [](RtMidiOut&) {}, out, name,
+                      error))
     return false;
-  }
-  unsigned apiIndex = 0;
-  ApiOut out = takeApiOf(apis, index, apiIndex);
-  std::string name = names[index];
-
-  std::string openError;
-  out.rtmidi->setErrorCallback(
-      [](RtMidiError::Type type, const std::string& text, void* data) {
-        if (type != RtMidiError::DEBUG_WARNING && static_cast<std::string*>(data)->empty())
-          *static_cast<std::string*>(data) = text;
-      },
-      &openError);
-  {
-    LibraryCall call;
-    out.rtmidi->openPort(apiIndex, PORT_NAME);
-  }
-  if (openError.empty() && out.watch) {
-    out.watch->ourPort = jackPortConnectedTo(*out.watch, name, PORT_NAME);
-    if (out.watch->ourPort.empty()) openError = "JACK did not connect it";
-  }
-  if (!openError.empty() || !out.rtmidi->isPortOpen()) {
-    error = "cannot open MIDI output port " + name + (openError.empty() ? "" : " (" + openError + ")");
-    closeApi(out);
-    return false;
-  }
   out.rtmidi->setErrorCallback(onRtMidiError, nullptr);
   g_out.out = std::move(out);
   g_out.portName = name;

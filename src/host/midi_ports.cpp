@@ -99,6 +99,12 @@ bool jackPortsThere(JackWatch& watch, const std::string& name) {
   return found == 2;
 }
 
+JackLook jackLook(JackWatch& watch, const std::string& name) {
+  if (watch.gone) return JackLook::ServerGone;
+  if (!watch.portsWent.exchange(false) || jackPortsThere(watch, name)) return JackLook::PortsThere;
+  return JackLook::PortGone;
+}
+
 int chooseMidiPort(const std::vector<std::string>& names, const std::string& port) {
   if (port.empty()) {
     for (size_t i = 0; i < names.size(); ++i)

@@ -53,6 +53,11 @@ std::string jackPortConnectedTo(JackWatch& watch, const std::string& name, const
 // the ports of others it has once found).
 bool jackPortsThere(JackWatch& watch, const std::string& name);
 
+// What our JACK client has heard since the last look: nothing that matters, `name` or our port
+// gone, or the server gone.
+enum class JackLook { PortsThere, PortGone, ServerGone };
+JackLook jackLook(JackWatch& watch, const std::string& name);
+
 // Which of `names` `port` means: a number is an index as --list-midi shows it, anything else the
 // name that is all of it or else the first containing it (ignoring case); empty means the first
 // port that is not ALSA's "Midi Through" (which leads nowhere by itself), or Midi Through when
@@ -134,6 +139,59 @@ ApiPorts<RtMidiPort> takeApiOf(std::vector<ApiPorts<RtMidiPort>>& apis, int inde
   for (size_t i = 0; i < apis.size(); ++i)
     if (i != chosen) closeApi(apis[i]);
   return std::move(apis[chosen]);
+}
+
+// The names of what openChosenPort opens, and what it calls the port in its reasons.
+struct PortNames {
+  const char* client;     // RtMidi's client
+  const char* watch;      // our JACK client that watches
+  const char* ourPort;    // RtMidi's port, connected to the chosen one
+  const char* direction;  // "input" or "output"
+};
+
+// Opens the port that `port` chooses (see chooseMidiPort) among the APIs' ports, calling
+// `prepare(rtmidi)` just before, and on JACK finds our end of the connection. False with a one-line
+// reason in `error`; otherwise the open API in `opened` and the port's name in `name`.
+template <class RtMidiPort, class Prepare>
+bool openChosenPort(const std::string& port, const PortNames& names, Prepare prepare, ApiPorts<RtMidiPort>& opened,
+                    std::string& name, std::string& error) {
+  std::vector<ApiPorts<RtMidiPort>> apis = openApis<RtMidiPort>(names.client, names.watch, error);
+  if (apis.empty()) return false;
+  std::vector<std::string> all = allPortNames(apis);
+  int index = chooseMidiPort(all, port);
+  if (index < 0) {
+    error = std::string("no MIDI ") + names.direction + " port" + (all.empty() ? "" : " '" + port + "'") +
+            " (see --list-midi)";
+    for (auto& api : apis) closeApi(api);
+    return false;
+  }
+  unsigned apiIndex = 0;
+  ApiPorts<RtMidiPort> api = takeApiOf(apis, index, apiIndex);
+  name = all[index];
+  std::string openError;
+  api.rtmidi->setErrorCallback(
+      [](RtMidiError::Type type, const std::string& text, void* data) {
+        if (type != RtMidiError::DEBUG_WARNING && static_cast<std::string*>(data)->empty())
+          *static_cast<std::string*>(data) = text;
+      },
+      &openError);
+  {
+    LibraryCall call;
+    prepare(*api.rtmidi);
+    api.rtmidi->openPort(apiIndex, names.ourPort);
+  }
+  if (openError.empty() && api.watch) {
+    api.watch->ourPort = jackPortConnectedTo(*api.watch, name, names.ourPort);
+    if (api.watch->ourPort.empty()) openError = "JACK did not connect it";
+  }
+  if (!openError.empty() || !api.rtmidi->isPortOpen()) {
+    error = std::string("cannot open MIDI ") + names.direction + " port " + name +
+            (openError.empty() ? "" : " (" + openError + ")");
+    closeApi(api);
+    return false;
+  }
+  opened = std::move(api);
+  return true;
 }
 
 } // namespace host

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "e2e/journal_fields.h"
 #include "e2e/run_vantor.h"
 #include "e2e/session.h"
 #include "e2e/training_screen.h"
@@ -26,20 +26,6 @@ std::string earlierJournal() {
   return text;
 }
 
-std::vector<std::string> askedOfLines(const std::string& journal, size_t skip) {
-  std::vector<std::string> asked;
-  std::istringstream lines(journal);
-  std::string line;
-  for (size_t n = 0; std::getline(lines, line); ++n) {
-    if (n <= skip) continue;
-    std::vector<std::string> fields;
-    std::istringstream f(line);
-    for (std::string field; std::getline(f, field, '\t');) fields.push_back(field);
-    if (fields.size() > 9) asked.push_back(fields[9]);
-  }
-  return asked;
-}
-
 TEST(FocusE2e, TheProgramDrawsTheWeakFourthMoreOftenAndTheReportShowsTheWeights) {
   Session s;
   writeFile(s.drive.vantorDir() + "/JOURNAL.TXT", earlierJournal());
@@ -50,10 +36,11 @@ TEST(FocusE2e, TheProgramDrawsTheWeakFourthMoreOftenAndTheReportShowsTheWeights)
   for (int i = 0; i < 30; ++i) script += "key Enter\nwait 2500ms\ntype 7\nkey Enter\nwait 300ms\n";
   s.run(script + "quit\n", {"--practice", "--journal", "--opl", "none", "--midi", "none", "seed", "1"});
   ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
-  std::vector<std::string> asked = askedOfLines(readFile(s.drive.vantorDir() + "/JOURNAL.TXT"), 20);
-  ASSERT_EQ(asked.size(), 30u);
+  auto lines = journalLines(s.drive);
+  ASSERT_EQ(lines.size(), 50u);
   int fourths = 0, fifths = 0;
-  for (const std::string& a : asked) {
+  for (size_t i = 20; i < lines.size(); ++i) {
+    const std::string& a = lines[i][9];
     EXPECT_TRUE(a == "+5" || a == "+7") << a;
     ++(a == "+5" ? fourths : fifths);
   }

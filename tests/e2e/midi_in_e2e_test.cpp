@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/journal_fields.h"
 #include "e2e/midi_log_reader.h"
 #include "e2e/run_vantor.h"
 #include "e2e/session.h"
@@ -47,21 +48,6 @@ std::string twoKeys(int first, int second) {
   s << std::hex << std::uppercase << "midi-in 90 " << first << " 50\nwait 150ms\nmidi-in 80 " << first
     << " 00\nwait 100ms\nmidi-in 90 " << second << " 50\nwait 150ms\nmidi-in 80 " << second << " 00\n";
   return s.str();
-}
-
-std::vector<std::vector<std::string>> journalLines(const TempDrive& drive) {
-  std::vector<std::vector<std::string>> out;
-  std::istringstream lines(readFile(drive.vantorDir() + "/JOURNAL.TXT"));
-  std::string line;
-  std::getline(lines, line); // the header
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::vector<std::string> fields;
-    std::istringstream f(line);
-    for (std::string field; std::getline(f, field, '\t');) fields.push_back(field);
-    out.push_back(fields);
-  }
-  return out;
 }
 
 // The MPU-401's note-ons (velocity above 0) and note-offs, in order: {note, on}.
