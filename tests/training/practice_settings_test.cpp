@@ -130,6 +130,39 @@ TEST(PracticeSettings, WrittenTextIsReadBackTheSame) {
   EXPECT_EQ(writePracticeText(chosen, text, 40), 0u) << "a text that does not fit is not cut";
 }
 
+TEST(PracticeSettings, FocusAndThruAreReadAndWrittenOnlyWhenTheyDifferFromTheirDefaults) {
+  struct Case {
+    const char* line;
+    PracticeLineResult result;
+    uint8_t focus, thru;
+  };
+  const Case cases[] = {
+      {"focus=weak", PRACTICE_LINE_TAKEN, FOCUS_WEAK, 1},   {" FOCUS = Even ", PRACTICE_LINE_TAKEN, FOCUS_EVEN, 1},
+      {"thru=off", PRACTICE_LINE_TAKEN, FOCUS_EVEN, 0},     {"Thru=ON", PRACTICE_LINE_TAKEN, FOCUS_EVEN, 1},
+      {"focus=strong", PRACTICE_LINE_BAD_VALUE, FOCUS_EVEN, 1}, {"focus=", PRACTICE_LINE_BAD_VALUE, FOCUS_EVEN, 1},
+      {"thru=1", PRACTICE_LINE_BAD_VALUE, FOCUS_EVEN, 1},   {"thru=on,off", PRACTICE_LINE_BAD_VALUE, FOCUS_EVEN, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    PracticeSettings s = defaultPracticeSettings();
+    EXPECT_EQ(readPracticeLine(s, c.line, std::strlen(c.line)), c.result);
+    EXPECT_EQ(s.focus, c.focus);
+    EXPECT_EQ(s.thru, c.thru);
+  }
+  PracticeSettings s = defaultPracticeSettings();
+  s.focus = FOCUS_WEAK;
+  s.thru = 0;
+  char text[2048];
+  size_t n = writePracticeText(s, text, sizeof text);
+  EXPECT_EQ(std::string(text, n), "intervals=0,1,2,3,4,5,6,7,8,9,10,11,12\r\ndirection=both\r\nsound=melodic\r\nchords=*\r\n"
+                                  "focus=weak\r\nthru=off\r\n");
+  PracticeSettings back{};
+  readPracticeText(back, text, n, remember);
+  EXPECT_EQ(back.focus, FOCUS_WEAK);
+  EXPECT_EQ(back.thru, 0);
+  EXPECT_EQ(writePracticeText(s, text, n), 0u) << "a text that does not fit is not cut";
+}
+
 class PracticeFile : public testing_dos::DosTest {
 protected:
   void SetUp() override {
