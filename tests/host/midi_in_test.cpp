@@ -145,4 +145,36 @@ TEST(MidiInJack, ThePracticeModeOfTheProgramIsAnsweredFromAJackPort) {
   EXPECT_EQ(e2e::readFile(vantor.errPath), gone);
 }
 
+// A JACK server killed while the port listens: said once as soon as JACK tells, and the machine
+// runs on; --list-midi, while the server ran, listed the client's port among the inputs.
+TEST(MidiInJack, AServerThatStopsIsSaidOnceAndTheInputsAreListed) {
+  JackServer jack;
+  if (!jack.running()) GTEST_SKIP() << jack.why;
+  std::unique_ptr<RtMidiOut> output = openOutput();
+  ASSERT_NE(output, nullptr);
+  e2e::RunResult listed = e2e::runVantor({"--list-midi"});
+  EXPECT_EQ(listed.exitCode, 0);
+  // Among the inputs ("in NUMBER: NAME"): the client's port is a source of MIDI, no destination.
+  const size_t at = ("\n" + listed.out).find("\nin ");
+  ASSERT_NE(at, std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find(": Vantor test:vantor test output\n", at), std::string::npos) << listed.out;
+
+  pc::buildMachine(testing_pc::virtualConfig());
+  uartMode();
+  std::string error;
+  ASSERT_TRUE(host::startMidiIn(TEST_PORT, error)) << error;
+  testing::internal::CaptureStderr();
+  jack.kill();
+  auto giveUp = Clock::now() + std::chrono::seconds(10);
+  while (host::midiInRunning() && Clock::now() < giveUp) readMpu(0), inPort8(STATUS);
+  for (int i = 0; i < 100000; ++i) inPort8(STATUS);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "vantor: MIDI in Vantor test:vantor test output has gone away with the JACK server; nothing more comes in\n");
+  withoutSigpipe([&] {
+    host::stopMidiIn();
+    output.reset();
+  });
+  pc::shutdownMachine();
+}
+
 } // namespace
