@@ -135,7 +135,9 @@ TEST(MidiInJack, ThePracticeModeOfTheProgramIsAnsweredFromAJackPort) {
   }
   const std::string line = e2e::readFile(journal);
   EXPECT_NE(line.find("\tmidi\t"), std::string::npos) << line;
-  EXPECT_NE(line.find("\t7\tR\t1\t0\t0"), std::string::npos) << line;
+  // A pair the opening window split answers from g5 to the next c5: a fifth down, right as well.
+  EXPECT_TRUE(line.find("\t7\tR\t1\t0\t0") != std::string::npos || line.find("\t-7\tR\t1\t0\t0") != std::string::npos)
+      << line;
 
   withoutSigpipe([&] { output.reset(); });
   const std::string gone = "vantor: MIDI in Vantor test:vantor test output has gone away; nothing more comes in\n";
