@@ -138,7 +138,7 @@ void BM_JournalLineOfAnExercise(benchmark::State& state) {
   t.trainingKind = TRAINING_INTERVALS;
   for (auto _ : state) {
     journalExerciseStarted();
-    journalInterval(4, true, 4, true);
+    journalInterval(4, true, 4, true, ANSWER_KEYBOARD);
     journalExerciseEnded(t);
   }
   if (drive.journalBytes() <= start) state.SkipWithError("no line reached the journal");

@@ -105,6 +105,26 @@ int readWholeFile(const char* path, void* memory, uint32_t length) {
   return result;
 }
 
+int readFilePieces(const char* path, void (*take)(void* data, const char* bytes, uint16_t count), void* data) {
+  OpenResult file = openForReading(path);
+  if (file.error) return file.error;
+  static char piece[PIECE_BYTES];
+  int result = FILE_RESULT_OK;
+  for (;;) {
+    Registers r;
+    r.ax = 0x3F00;
+    r.bx = file.handle;
+    r.cx = static_cast<uint16_t>(PIECE_BYTES);
+    r.pointer = piece;
+    callInterrupt(0x21, r);
+    if (r.carry) result = r.ax;
+    if (r.carry || r.ax == 0) break;
+    take(data, piece, r.ax);
+  }
+  closeFile(file.handle);
+  return result;
+}
+
 namespace {
 
 // Writes `length` bytes at the handle's position and closes it. A file result code.

@@ -21,6 +21,10 @@ int32_t fileLength(const char* path);
 // Reads up to `length` bytes of the file into `memory`. A file result code.
 int readWholeFile(const char* path, void* memory, uint32_t length);
 
+// Reads the whole file piece by piece, however long, handing each piece to `take`. A file result
+// code.
+int readFilePieces(const char* path, void (*take)(void* data, const char* bytes, uint16_t count), void* data);
+
 // Creates or replaces the file with `length` bytes from `memory`. A file result code; on any
 // failure the file that was there before is left as it was.
 int writeWholeFile(const char* path, const void* memory, uint32_t length);

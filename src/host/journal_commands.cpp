@@ -46,6 +46,8 @@ int runStatsCommand(const Options& options, const std::string& driveC) {
   }
   JournalStats stats =
       computeStats(readJournal(text), options.machine.clockStart_s, trainingLibrarySymbols(driveC));
+  std::string practice;
+  if (readText(findOnDriveC(driveC, "C:\\VANTOR\\PRACTICE.CFG"), practice)) addFocusWeights(stats, text, practice);
   std::fputs(statsSummary(stats, path).c_str(), stdout);
   if (options.statsPage.empty()) return 0;
   // A page that cannot be written whole leaves the one that was there.

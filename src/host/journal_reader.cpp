@@ -128,7 +128,7 @@ bool parseJournalLine(std::string_view line, JournalRecord& r) {
   r.deviceNumber = -1;
   for (int d = 0; d < static_cast<int>(std::size(DEVICE_WORDS)); ++d)
     if (f[6] == DEVICE_WORDS[d]) r.deviceNumber = d;
-  if (f[7] != "keyboard" && f[7] != "mouse" && !(r.chords && f[7] == "mixed")) return false;
+  if (f[7] != "keyboard" && f[7] != "mouse" && f[7] != "midi" && f[7] != "mixed") return false;
   r.mode = std::string(f[7]);
 
   std::vector<std::string_view> notes, asked, answered, verdicts;

@@ -186,9 +186,15 @@ bool applyAudioRate(Options& o, const std::string& value, std::string& form) {
 }
 
 bool applyMidi(Options& o, const std::string& value, std::string& form) {
+  // Input comes besides wherever MIDI goes, so `--midi` may be given once for each.
+  if (value == "in" || value.rfind("in=", 0) == 0) {
+    o.midiInGiven = true;
+    o.midiInPort = value.size() > 3 ? value.substr(3) : "";
+    return true;
+  }
   const bool known = value == "synth" || value == "none" || value == "out" || value.rfind("synth=", 0) == 0 ||
                      value.rfind("out=", 0) == 0;
-  if (!expect(known, form, "synth[=SF2], out[=PORT] or none")) return false;
+  if (!expect(known, form, "synth[=SF2], out[=PORT], none or in[=PORT]")) return false;
   o.machine.midiSink = value;
   return true;
 }
@@ -270,7 +276,10 @@ const HostOption HOST_OPTIONS[] = {
      "where MIDI goes: the built-in GM synthesizer (default; SF2:\n"
      "another soundfont), a host MIDI output port (by number or part\n"
      "of its name), or nowhere"},
-    {"--list-midi", "", Takes::Nothing, applyFlag<&Options::listMidi>, "list the host's MIDI output ports and exit"},
+    {"--midi", "in[=PORT]", Takes::NextWord, applyMidi,
+     "also take MIDI input from a host port (by number or part of\n"
+     "its name); practice mode answers from it"},
+    {"--list-midi", "", Takes::Nothing, applyFlag<&Options::listMidi>, "list the host's MIDI output and input ports and exit"},
     {"--scale", "N", Takes::Value, applyScale, "window size, 640 x 480 times N (default: the largest that fits)"},
     {"--fullscreen", "", Takes::Nothing, applyFlag<&Options::fullscreen>, "start full screen (Alt+Enter toggles)"},
     {"--journal", "", Takes::Nothing, applyProgramWord<JOURNAL_WORD>, "keep a training journal in C:\\VANTOR\\JOURNAL.TXT"},

@@ -26,6 +26,8 @@ struct Options {
   bool help = false;
   bool version = false;
   bool listMidi = false;
+  bool midiInGiven = false; // --midi in[=PORT]
+  std::string midiInPort;
   bool stats = false;       // --stats: the report over the journal instead of a run
   std::string statsPage;    // its HTML page, when one was named
   std::string replaySeed;   // --replay-seed: a seed or a session id of the journal

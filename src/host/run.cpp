@@ -10,6 +10,7 @@
 #include "host/frontends.h"
 #include "host/journal_commands.h"
 #include "host/library_messages.h"
+#include "host/midi_in.h"
 #include "host/midi_log.h"
 #include "host/midi_out.h"
 #include "host/midi_synth.h"
@@ -48,7 +49,15 @@ void plugMidiSink(const pc::MachineConfig& m) {
     std::fprintf(stderr, "vantor: no built-in synthesizer: %s; MIDI goes nowhere\n", error.c_str());
 }
 
+// A host MIDI input that cannot start is said once; the program runs on without it.
+void plugMidiIn(const Options& options) {
+  std::string error;
+  if (options.midiInGiven && !startMidiIn(options.midiInPort, error))
+    std::fprintf(stderr, "vantor: no MIDI in: %s; nothing comes in\n", error.c_str());
+}
+
 void unplugMidiSinks() {
+  stopMidiIn();
   stopMidiSynth();
   stopMidiOut();
 }
@@ -114,6 +123,7 @@ bool startMachine(const Options& options, const Script& script, std::string& err
   const pc::MachineConfig& m = options.machine;
   pc::buildMachine(m);
   plugMidiSink(m);
+  plugMidiIn(options);
   traceStartupWhenAsked();
   const pc::Frontend* frontend = openFrontend(options, error);
   if (!frontend) {
@@ -176,7 +186,7 @@ int runHost(int argc, char** argv) {
     std::printf("vantor %s\n", VANTOR_VERSION);
     return 0;
   }
-  if (options.listMidi) return printMidiOutPorts();
+  if (options.listMidi) return printMidiPorts();
 
   const pc::MachineConfig& m = options.machine;
   if (!checkOptionPaths(options, error)) return fail(error);

@@ -12,6 +12,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "host/midi_in.h"
 #include "pc/bios_keyboard.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
@@ -168,6 +169,10 @@ void step(void*) {
       }
       break;
     }
+    case ScriptCommand::Kind::MidiIn:
+      midiInArrive(c.bytes.data(), c.bytes.size());
+      ++r.next;
+      break;
     case ScriptCommand::Kind::Quit:
       pc::requestClose();
       ++r.next;
@@ -235,6 +240,14 @@ bool parseLine(std::string line, int lineNumber, Script& script, double& waited_
     c.kind = ScriptCommand::Kind::Shot;
     if (words.size() != 1) return fail("shot needs one file name");
     c.path = words[0];
+  } else if (verb == "midi-in") {
+    c.kind = ScriptCommand::Kind::MidiIn;
+    if (words.empty()) return fail("midi-in needs bytes in hex, such as 90 3C 64");
+    for (const auto& w : words) {
+      if (w.size() > 2 || w.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return fail("midi-in takes bytes of two hex digits each, not '" + w + "'");
+      c.bytes.push_back(static_cast<uint8_t>(std::strtoul(w.c_str(), nullptr, 16)));
+    }
   } else if (verb == "quit") {
     c.kind = ScriptCommand::Kind::Quit;
     if (!words.empty()) return fail("quit takes nothing");

@@ -2,6 +2,7 @@
 // Scripted input: one command per line, run in order on the machine clock, each at the machine
 // time the previous one left off.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@
 namespace host {
 
 struct ScriptCommand {
-  enum class Kind { Wait, Keys, Move, Click, Drag, Shot, Quit } kind;
+  enum class Kind { Wait, Keys, Move, Click, Drag, Shot, MidiIn, Quit } kind;
   int line = 0;
   double wait_ns = 0;
   std::vector<std::string> keys; // key names, for Keys
@@ -18,6 +19,7 @@ struct ScriptCommand {
   int toX = 0, toY = 0; // where a Drag lets go
   int button = 0; // 0 left, 1 right, 2 middle
   std::string path;
+  std::vector<uint8_t> bytes; // for MidiIn
 };
 
 struct Script {

@@ -10,6 +10,8 @@
 
 #include "sound/note_interface.h"
 #include "training/note_names.h"
+#include "training/practice_focus.h"
+#include "training/practice_settings.h"
 
 namespace host {
 
@@ -158,6 +160,32 @@ std::vector<std::string> chordsByShare(const JournalStats& s) {
   return out;
 }
 
+void addFocusWeights(JournalStats& s, const std::string& journalText, const std::string& practiceText) {
+  PracticeSettings settings;
+  readPracticeText(settings, practiceText.data(), practiceText.size(), [](const char*) {});
+  s.focusWeak = settings.focus == FOCUS_WEAK;
+  if (!s.focusWeak) return;
+  FocusRecord record;
+  startFocusText(record);
+  addFocusText(record, journalText.data(), journalText.size());
+  finishFocusText(record);
+  auto row = [](const std::string& name, bool chosen, const FocusItem& item) {
+    return FocusWeightRow{name, chosen, focusWrong(item), item.seen, focusWeight(item) / 100.0};
+  };
+  s.intervalWeights.clear();
+  for (int d = 0; d < PRACTICE_INTERVALS; ++d)
+    s.intervalWeights.push_back(row(intervalRowName(d), settings.intervals >> d & 1, record.intervals[d]));
+  s.chordWeights.clear();
+  for (const std::string& symbol : s.chordOrder) {
+    FocusItem item{};
+    for (uint8_t i = 0; i < record.chordCount; ++i)
+      if (symbol == record.chordSymbols[i]) item = record.chords[i];
+    bool chosen = settings.allChords;
+    for (int i = 0; i < settings.chordCount && !chosen; ++i) chosen = journalSymbol(settings.chords[i]) == symbol;
+    s.chordWeights.push_back(row(chordName(s, symbol), chosen, item));
+  }
+}
+
 // --- [summary] -------------------------------------------------------------------------------------
 
 std::string statsSummary(const JournalStats& s, const std::string& source) {
@@ -178,6 +206,13 @@ std::string statsSummary(const JournalStats& s, const std::string& source) {
     for (const std::string& symbol : s.chordOrder) row(chordName(s, symbol), s.chords.at(symbol));
     heading("Chord, weakest first");
     for (const std::string& symbol : chordsByShare(s)) row(chordName(s, symbol), s.chords.at(symbol));
+  }
+  if (s.focusWeak) {
+    out += "\nWeights of the draw (focus=weak): 1 + 4 x share wrong of the last 20 questions; never asked 3\n";
+    out += formatText("  %-26s %7s %7s %8s\n", "Item", "last", "wrong", "weight");
+    for (const auto* rows : {&s.intervalWeights, &s.chordWeights})
+      for (const FocusWeightRow& w : *rows)
+        if (w.chosen) out += formatText("  %-26s %7u %7u %8.2f\n", w.name.c_str(), w.seen, w.wrong, w.weight);
   }
   out += "\nMost frequent confusions\n";
   std::vector<Confusion> top = topConfusions(s);

@@ -35,6 +35,14 @@ struct DeviceTally {
   Tally tally;
 };
 
+// An item's weight in the draw with focus=weak, and what it comes from.
+struct FocusWeightRow {
+  std::string name;
+  bool chosen = true; // within PRACTICE.CFG's choice
+  unsigned wrong = 0, seen = 0; // of its last 20 questions
+  double weight = 0;
+};
+
 struct JournalStats {
   size_t exercises = 0, skippedLines = 0;
   int64_t today = 0; // the day the report looks back from
@@ -50,11 +58,18 @@ struct JournalStats {
   std::vector<DeviceTally> perDevice; // in the program's device order, unknown words after
   std::map<int, Tally> perRegister;   // by octave of the lower note
   Tally all, last7, last30;
+  // With focus=weak in PRACTICE.CFG: the intervals 0..12 and the chords of chordOrder.
+  bool focusWeak = false;
+  std::vector<FocusWeightRow> intervalWeights, chordWeights;
 };
 
 // `now_s` is the PC's calendar: the last 7 and 30 days end on its day. `library` is the symbols
 // of the chord library, in its order (trainingLibrarySymbols).
 JournalStats computeStats(const Journal& journal, int64_t now_s, const std::vector<std::string>& library = {});
+
+// The weights practice mode draws by with focus=weak, from the journal's text as the program reads
+// it and PRACTICE.CFG's text (nothing is added unless it says focus=weak).
+void addFocusWeights(JournalStats& stats, const std::string& journalText, const std::string& practiceText);
 
 // The five most frequent wrong answers, intervals and chords together, most frequent first.
 std::vector<Confusion> topConfusions(const JournalStats& stats, size_t count = 5);

@@ -312,6 +312,16 @@ std::string statsPage(const JournalStats& s, const std::string& source) {
          "\n" + dayChart(s);
   out += intervalSection(s) + chordSection(s);
 
+  if (s.focusWeak) {
+    out += "<h2>Weights of the draw (focus=weak)</h2><p>Each item of the choice is drawn with the weight 1 + 4 &times; "
+           "its share wrong over its last 20 questions; an item never asked weighs 3.</p><table id=\"weights\">" +
+           tableRow({"item", "last questions", "wrong", "weight"}, "th");
+    for (const auto* rows : {&s.intervalWeights, &s.chordWeights})
+      for (const FocusWeightRow& w : *rows)
+        if (w.chosen)
+          out += tableRow({w.name, std::to_string(w.seen), std::to_string(w.wrong), formatText("%.2f", w.weight)});
+    out += "</table>\n";
+  }
   out += "<h2>Most frequent confusions</h2><table id=\"confusions\">" +
          tableRow({"kind", "asked", "answered as", "times"}, "th");
   for (const Confusion& c : topConfusions(s)) out += tableRow({c.kind, c.asked, c.answered, std::to_string(c.count)});

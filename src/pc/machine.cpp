@@ -72,6 +72,7 @@ void buildMachine(const MachineConfig& config) {
   dma8237Init();
   gusInit(config.gusPort);
   if (config.sbPort) sbDspInit(config.sbPort);
+  mpu401Reset();
   if (config.mpuPort) mpu401Init(config.mpuPort);
   biosTimerInit();
   biosIrq2Init(); // after the timer's default vectors, which it replaces on 71h

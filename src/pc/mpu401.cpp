@@ -2,7 +2,8 @@
 // The MPU-401 on the port bus. Both status bits are worked out from stored times when the status
 // port is read: the interface is busy until the command it took is done or, in UART mode, until
 // the byte on the cable has left; an acknowledge waits at the data port from the moment the
-// command is done.
+// command is done, and in UART mode each byte that comes in on the MIDI IN cable from the moment
+// its last bit has arrived, one byte time after the one before it.
 #include "pc/mpu401.h"
 
 #include <cstddef>
@@ -20,13 +21,17 @@ namespace {
 constexpr TimeNs COMMAND_TIME_NS = 10 * NS_PER_US;
 constexpr uint8_t COMMAND_RESET = 0xFF;
 constexpr uint8_t COMMAND_UART_MODE = 0x3F;
-constexpr size_t INPUT_CAPACITY = 8;
+// The receive buffer: room for a chord of eight notes in full messages, twice over, while the
+// program looks away.
+constexpr size_t INPUT_CAPACITY = 64;
 
 struct Mpu401 {
+  bool present = false;
   uint16_t basePort = 0;
   bool uartMode = false;
   TimeNs busyUntil_ns = 0;
   TimedBytes<INPUT_CAPACITY> input;
+  TimeNs lastReceived_ns = 0; // when the last byte from MIDI IN was all there
 };
 
 Mpu401 g_mpu;
@@ -82,9 +87,22 @@ void writeMpu(void*, uint16_t port, uint8_t value) {
 
 void mpu401Init(uint16_t basePort) {
   g_mpu = Mpu401{};
+  g_mpu.present = true;
   g_mpu.basePort = basePort;
   claimPort(basePort, readMpu, writeMpu);
   claimPort(static_cast<uint16_t>(basePort + 1), readMpu, writeMpu);
+}
+
+void mpu401Reset() { g_mpu = Mpu401{}; }
+
+void mpu401Receive(uint8_t byte) {
+  // Only UART mode passes what comes in to the data port; the intelligent mode's input, which
+  // wants its own commands first, is none of what a DOS program here uses.
+  if (!g_mpu.present || !g_mpu.uartMode) return;
+  TimeNs now = machineTime();
+  TimeNs ready_ns = (now > g_mpu.lastReceived_ns ? now : g_mpu.lastReceived_ns) + MIDI_BYTE_TIME_NS;
+  g_mpu.lastReceived_ns = ready_ns;
+  g_mpu.input.add(byte, ready_ns);
 }
 
 } // namespace pc

@@ -17,5 +17,12 @@ constexpr uint8_t MPU_ACKNOWLEDGE = 0xFE;
 
 // Called from buildMachine when the machine has the interface, after the MIDI cable is in place.
 void mpu401Init(uint16_t basePort);
+// Called from buildMachine before the cards: no interface until mpu401Init.
+void mpu401Reset();
+
+// A byte has started to arrive on the interface's MIDI IN: in UART mode it waits at the data port
+// once it is all there (bytes that come together follow one another at the cable's pace); in the
+// intelligent mode, or with no interface, it is lost. A byte that finds the buffer full is lost.
+void mpu401Receive(uint8_t byte);
 
 } // namespace pc

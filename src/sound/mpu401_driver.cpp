@@ -3,6 +3,7 @@
 
 #include "pc/pc.h"
 #include "sound/card_ports.h"
+#include "sound/mpu401_input.h"
 
 namespace {
 
@@ -18,8 +19,10 @@ bool waitForStatus(uint8_t bit, bool wanted) {
 } // namespace
 
 void mpuWrite(uint8_t byte) {
-  // Empties the input of an acknowledge or an incoming byte.
-  inPort8(mpuPort);
+  // Empties the input of an acknowledge or an incoming byte, unless a keyboard is being listened
+  // to: then what came in is kept.
+  if (mpuInputIsOpen()) mpuInputTake();
+  else inPort8(mpuPort);
   if (!waitForStatus(MPU_CANNOT_TAKE, false)) return;
   outPort8(mpuPort, byte);
 }

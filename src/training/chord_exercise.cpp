@@ -18,6 +18,8 @@
 #include "training/note_names.h"
 #include "training/practice_draw.h"
 #include "training/practice_exercise.h"
+#include "training/practice_focus.h"
+#include "training/practice_keys.h"
 #include "training/practice_score.h"
 #include "ui/list_box.h"
 #include "ui/popup.h"
@@ -89,10 +91,14 @@ void chordName(uint8_t root, const Chord& chord, char* name) {
   std::snprintf(name, CHORD_NAME_BYTES, "%s%.*s", pitch, CHORD_SYMBOL_SIZE - 1, chord.symbol);
 }
 
-// The entry the user chose from the library's list, or -1 when no window could be shown or the
-// program is closing; `chosenBy` says whether a key or a click chose it.
+// Keys were played that match no chord of the list.
+constexpr int NO_CHORD_PLAYED = -2;
+
+// The entry the user chose from the library's list, or the one the keys played match
+// (NO_CHORD_PLAYED when none does; the keys are in `keys`), or -1 when no window could be shown or
+// the program is closing; `chosenBy` says whether a key, a click or a MIDI keyboard chose it.
 int askChord(TrainingSettings& t, const ChordLibrary& library, uint8_t count, unsigned i, unsigned n,
-             AnswerMode& chosenBy) {
+             uint8_t askedSlot, AnswerMode& chosenBy, PlayedKeys& keys) {
   PopupWindow& window = t.answerWindow;
   openPopup(window, 245, 148, 395, 369);
   if (window.buffer.isNull()) return -1;
@@ -106,9 +112,17 @@ int askChord(TrainingSettings& t, const ChordLibrary& library, uint8_t count, un
   if (practice) initButton(repeat, window.x1 + 46, window.y1 + 180, 6, 0, "Repeat");
   ChordTypeAhead ahead;
   startTypeAhead(ahead);
+  startPlayedKeys(keys);
   int chosen = -1;
   for (;;) {
     if (closeRequested()) break;
+    if (chordPlayed(keys, t)) {
+      chosen = matchPlayedChord(keys.played, keys.playedCount, library, count, t.drawnNotes[i], askedSlot);
+      if (chosen < 0) chosen = NO_CHORD_PLAYED;
+      chosenBy = ANSWER_MIDI;
+      break;
+    }
+    showPlayedKeys(keys, window.x1 + 8, window.y1 + 40, 17);
     uint16_t pressFlag = takePressed();
     if (pressFlag && listClicked(list) == LIST_CHOSEN) {
       chosen = list.selected;
@@ -133,6 +147,7 @@ int askChord(TrainingSettings& t, const ChordLibrary& library, uint8_t count, un
     }
   }
   if (practice) endTypeAhead();
+  endPlayedKeys(keys, t);
   closePopup(window);
   return chosen;
 }
@@ -172,9 +187,10 @@ uint16_t playChordExercise(TrainingSettings& settings) {
     t.drawnNotes[i] = drawNote(t.rangeLow[TRAINING_CHORDS], t.rangeHigh[TRAINING_CHORDS]);
   uint8_t chosen[MAX_CHORDS];
   uint8_t chosenCount = practiceMode() ? practiceChordSlots(practiceSettings, library, chosen) : 0;
+  if (chosenCount > 0 && practiceSettings.focus == FOCUS_WEAK) loadFocusRecord();
   for (unsigned i = 0; i < n; ++i) {
     // A choice that fits nothing is refused when the training is armed; the whole library stands in.
-    if (chosenCount > 0) chords.slot[i] = chosen[randomBelow(chosenCount)];
+    if (chosenCount > 0) chords.slot[i] = drawPracticeChord(practiceSettings, library, chosen, chosenCount);
     else chords.slot[i] = static_cast<uint8_t>(randomBelow(count));
   }
   practiceExercise.chordCount = chords.count;
@@ -190,22 +206,35 @@ uint16_t playChordExercise(TrainingSettings& settings) {
 
   for (unsigned i = 0; i < chords.count; ++i) {
     AnswerMode chosenBy = ANSWER_KEYBOARD;
-    int chosen = askChord(t, library, count, i, n, chosenBy);
+    PlayedKeys keys;
+    int chosen = askChord(t, library, count, i, n, chords.slot[i], chosenBy, keys);
     if (closeRequested()) return exerciseResult(t);
-    if (chosen >= 0) {
+    if (chosen >= 0 || chosen == NO_CHORD_PLAYED) {
       const Chord& chord = library.chords[chords.slot[i]];
       char name[CHORD_NAME_BYTES];
       chordName(t.drawnNotes[i], chord, name);
       // Judged by slot: two slots with the same symbol are still different answers.
       bool right = chosen == chords.slot[i];
-      journalChord(t.drawnNotes[i], chord, library.chords[chosen], chosenBy, right);
-      if (practiceMode())
+      char played[PLAYED_KEYS * 5 + 1] = "";
+      if (chosen == NO_CHORD_PLAYED) {
+        playedKeysItem(keys, played, sizeof played);
+        journalChordPlayed(t.drawnNotes[i], chord, played);
+        playedKeysText(keys, played, sizeof played);
+      } else {
+        journalChord(t.drawnNotes[i], chord, library.chords[chosen], chosenBy, right);
+      }
+      // A played answer that is no chord of the list keeps no slot to be heard again.
+      if (practiceMode() && chosen >= 0)
         practiceAnswered(PracticeAnswer{QUESTION_CHORD, static_cast<uint8_t>(i), true, 0, static_cast<uint8_t>(chosen)});
+      else if (practiceMode())
+        practiceAnswered(PracticeAnswer{QUESTION_CHORD, static_cast<uint8_t>(i), false, 0, 0});
       if (right) ++t.rightCount;
       else ++t.wrongCount;
       char verdict[TEXT_BUFFER_SIZE];
       // Practice mode names the chord in a sequence too, and keeps every verdict of it.
-      if (n == 1 || practiceMode())
+      if (chosen == NO_CHORD_PLAYED)
+        std::snprintf(verdict, sizeof verdict, "Wrong! ...It was %s. Played %s.", name, played);
+      else if (n == 1 || practiceMode())
         std::snprintf(verdict, sizeof verdict, "%s ...It was %s.", right ? "Right!" : "Wrong!", name);
       else std::snprintf(verdict, sizeof verdict, "%s", right ? "Right!" : "Wrong!");
       showVerdict(verdict);

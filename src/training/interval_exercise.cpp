@@ -17,6 +17,8 @@
 #include "training/practice_answer.h"
 #include "training/practice_draw.h"
 #include "training/practice_exercise.h"
+#include "training/practice_focus.h"
+#include "training/practice_keys.h"
 #include "training/practice_score.h"
 #include "shell/startup.h"
 #include "ui/popup.h"
@@ -31,6 +33,7 @@ struct Answer {
   bool given;     // false for Esc in the "Mouse" window: judged wrong
   bool abandoned; // the window was not shown, or the user closed the program: not judged
   int semitones;
+  bool played = false; // on a MIDI keyboard
 };
 
 // Buffers as large as the longest note name and interval text need.
@@ -105,11 +108,19 @@ Answer askByMouse(TrainingSettings& settings, const char* title) {
   if (practice) initButton(repeat, window.x2 - 180 + 56, window.y1 + 212, 6, 0, "Repeat");
 
   Answer answer{false, false, 0};
+  PlayedKeys keys;
+  startPlayedKeys(keys);
   for (;;) {
     if (closeRequested()) {
       answer.abandoned = true;
       break;
     }
+    int played;
+    if (intervalPlayed(keys, settings, played)) {
+      answer = Answer{true, false, played, true};
+      break;
+    }
+    showPlayedKeys(keys, window.x2 - 175, window.y1 + 237, 20);
     uint8_t keyFlag = keyAvailable();
     if (keyFlag) {
       readKey();
@@ -132,6 +143,7 @@ Answer askByMouse(TrainingSettings& settings, const char* title) {
       }
     }
   }
+  endPlayedKeys(keys, settings);
   closePopup(window);
   return answer;
 }
@@ -156,13 +168,14 @@ void judge(TrainingSettings& settings, int difference, const Answer& answer, uin
   char name[INTERVAL_NAME_BYTES];
   intervalName(difference, name);
   char verdict[TEXT_BUFFER_SIZE];
-  journalInterval(difference, answer.given, answer.semitones, answer.given && std::abs(answer.semitones) == std::abs(difference));
+  AnswerMode by = answer.played ? ANSWER_MIDI : static_cast<AnswerMode>(settings.answerMode);
+  journalInterval(difference, answer.given, answer.semitones, answer.given && std::abs(answer.semitones) == std::abs(difference), by);
   if (answer.given && std::abs(answer.semitones) == std::abs(difference)) {
     ++settings.rightCount;
     std::snprintf(verdict, sizeof verdict, "Right! ...%s.", name);
   } else {
     ++settings.wrongCount;
-    if (settings.answerMode == ANSWER_KEYBOARD)
+    if (settings.answerMode == ANSWER_KEYBOARD || answer.played)
       std::snprintf(verdict, sizeof verdict, "Wrong! It was %d ...%s.", std::abs(difference), name);
     else
       std::snprintf(verdict, sizeof verdict, "Wrong! It was %s.", name);
@@ -221,7 +234,7 @@ void askInterval(TrainingSettings& settings, uint8_t kind, uint8_t index) {
   Answer answer;
   if (settings.answerMode == ANSWER_KEYBOARD && practiceMode()) {
     TypedAnswer typed = askTypedInterval(settings, title);
-    answer = Answer{true, typed.abandoned, typed.semitones};
+    answer = Answer{true, typed.abandoned, typed.semitones, typed.played};
   } else if (settings.answerMode == ANSWER_KEYBOARD) {
     answer = askByKeyboard(settings.answerWindow, title);
   } else {
@@ -243,6 +256,7 @@ uint16_t playIntervalExercise(TrainingSettings& settings) {
 
   unsigned n = t.sequenceLength[TRAINING_INTERVALS];
   uint8_t low = t.rangeLow[TRAINING_INTERVALS], high = t.rangeHigh[TRAINING_INTERVALS];
+  if (optionFlags.practice && practiceSettings.focus == FOCUS_WEAK) loadFocusRecord();
   // A choice that fits nothing is refused when the training is armed; the plain draw stands in.
   if (!optionFlags.practice || !drawPracticeNotes(practiceSettings, low, high, n, t.drawnNotes))
     for (unsigned i = 0; i <= n; ++i) t.drawnNotes[i] = drawNote(low, high);

@@ -33,7 +33,8 @@ struct JournalSession {
 // The answers of the exercise under way, each field a list of blank-separated items.
 struct JournalExercise {
   uint8_t questions;
-  uint8_t chordModes; // bit 1 << AnswerMode for each way a chord of the exercise was chosen
+  uint8_t chordModes;    // bit 1 << AnswerMode for each way a chord of the exercise was chosen
+  uint8_t intervalModes; // the same for the intervals
   char chordNotes[FIELD_BYTES];
   char asked[FIELD_BYTES];
   char answered[FIELD_BYTES];
@@ -75,13 +76,15 @@ void notesOfIntervals(const TrainingSettings& t, char* notes) {
 // intervals between their roots.
 const char* modeOfLine(const TrainingSettings& t) {
   constexpr uint8_t BY_KEYBOARD = 1u << ANSWER_KEYBOARD, BY_MOUSE = 1u << ANSWER_MOUSE;
-  uint8_t modes = t.trainingKind == TRAINING_CHORDS ? exercise.chordModes : 0;
-  if (modes == (BY_KEYBOARD | BY_MOUSE)) return "mixed";
+  uint8_t modes = t.trainingKind == TRAINING_CHORDS ? exercise.chordModes : exercise.intervalModes;
   if (modes == 0) modes = t.answerMode == ANSWER_KEYBOARD ? BY_KEYBOARD : BY_MOUSE;
-  return modes == BY_KEYBOARD ? "keyboard" : "mouse";
+  if (modes & (modes - 1)) return "mixed";
+  return modes == BY_KEYBOARD ? "keyboard" : modes == BY_MOUSE ? "mouse" : "midi";
 }
 
 } // namespace
+
+void journalSymbol(const Chord& chord, char* out) { symbolItem(chord, out); }
 
 // The proleptic Gregorian calendar from the day count, era by era of 400 years.
 CivilTime civilTime(int64_t seconds) {
@@ -112,7 +115,8 @@ uint16_t trainingSeed() {
 
 void journalExerciseStarted() { exercise = JournalExercise{}; }
 
-void journalInterval(int semitones, bool given, int answer, bool right) {
+void journalInterval(int semitones, bool given, int answer, bool right, AnswerMode answeredBy) {
+  exercise.intervalModes |= static_cast<uint8_t>(1u << answeredBy);
   char item[12];
   std::snprintf(item, sizeof item, "%+d", semitones);
   appendItem(exercise.asked, FIELD_BYTES, item);
@@ -123,7 +127,10 @@ void journalInterval(int semitones, bool given, int answer, bool right) {
   ++exercise.questions;
 }
 
-void journalChord(uint8_t root, const Chord& played, const Chord& chosen, AnswerMode chosenBy, bool right) {
+namespace {
+
+// A chord question with its answer as one item of the answered field.
+void chordQuestion(uint8_t root, const Chord& played, const char* answered, AnswerMode chosenBy, bool right) {
   exercise.chordModes |= static_cast<uint8_t>(1u << chosenBy);
   char notes[FIELD_BYTES] = "";
   uint8_t count = played.noteCount < CHORD_NOTE_SLOTS ? played.noteCount : CHORD_NOTE_SLOTS;
@@ -142,10 +149,21 @@ void journalChord(uint8_t root, const Chord& played, const Chord& chosen, Answer
   symbolItem(played, symbol);
   std::snprintf(item, sizeof item, "%s:%s", rootName, symbol);
   appendItem(exercise.asked, FIELD_BYTES, item);
-  symbolItem(chosen, symbol);
-  appendItem(exercise.answered, FIELD_BYTES, symbol);
+  appendItem(exercise.answered, FIELD_BYTES, answered);
   appendItem(exercise.verdicts, FIELD_BYTES, right ? "R" : "W");
   ++exercise.questions;
+}
+
+} // namespace
+
+void journalChord(uint8_t root, const Chord& played, const Chord& chosen, AnswerMode chosenBy, bool right) {
+  char symbol[CHORD_SYMBOL_SIZE + 1];
+  symbolItem(chosen, symbol);
+  chordQuestion(root, played, symbol, chosenBy, right);
+}
+
+void journalChordPlayed(uint8_t root, const Chord& played, const char* notes) {
+  chordQuestion(root, played, notes[0] ? notes : "-", ANSWER_MIDI, false);
 }
 
 const char* journalLine(const TrainingSettings& t) {

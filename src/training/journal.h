@@ -21,10 +21,13 @@ uint16_t trainingSeed();
 void journalExerciseStarted();
 // An interval question judged: the semitones it was judged by, the answer (none for Esc in the
 // "Mouse" window) and the verdict.
-void journalInterval(int semitones, bool given, int answer, bool right);
+void journalInterval(int semitones, bool given, int answer, bool right, AnswerMode answeredBy);
 // A chord question judged: the chord played on `root`, the one chosen, how it was chosen from the
 // list (a key or a click) and the verdict.
 void journalChord(uint8_t root, const Chord& played, const Chord& chosen, AnswerMode chosenBy, bool right);
+// A chord question answered on a MIDI keyboard with keys that are no chord of the list: wrong, and
+// the keys (`notes`, "c5+e5+g#5") stand as the answer.
+void journalChordPlayed(uint8_t root, const Chord& played, const char* notes);
 // The exercise is over: its line goes to the journal when the journal is on and anything was judged.
 void journalExerciseEnded(const TrainingSettings& settings);
 
@@ -33,6 +36,10 @@ struct CivilTime {
   int year, month, day, hour, minute, second;
 };
 CivilTime civilTime(int64_t seconds);
+
+// A chord's symbol as the journal writes it: characters that would split a field or an item
+// become "_"; `out` holds CHORD_SYMBOL_SIZE + 1 bytes.
+void journalSymbol(const Chord& chord, char* out);
 
 // The journal's line of the exercise collected so far, without its line end; exposed for tests.
 const char* journalLine(const TrainingSettings& settings);

@@ -9,6 +9,7 @@
 #include "machine/mouse.h"
 #include "pc/pc.h"
 #include "training/practice_exercise.h"
+#include "training/practice_keys.h"
 #include "ui/popup.h"
 #include "ui/text_edit.h"
 #include "ui/value_box.h"
@@ -74,7 +75,7 @@ TypedAnswer askTypedInterval(TrainingSettings& t, const char* title) {
   if (titleHalf > half) half = titleHalf;
   openPopup(window, static_cast<uint16_t>(320 - half), TYPED_WINDOW_TOP, static_cast<uint16_t>(320 + half),
             TYPED_WINDOW_BOTTOM);
-  if (window.buffer.isNull()) return TypedAnswer{true, 0};
+  if (window.buffer.isNull()) return TypedAnswer{true, 0, false};
   printCentered(window.x1, window.x2, window.y1 + 20, 0, TRANSPARENT_BACKGROUND, "%s", title);
   TypedWindow w{};
   initValueBox(w.box, window.x1 + half - 80, window.y1 + 45, 5, COLOUR_LIGHT_BLUE, "%s", "");
@@ -84,10 +85,14 @@ TypedAnswer askTypedInterval(TrainingSettings& t, const char* title) {
              REPEAT_CHARACTERS, 0, "Repeat");
 
   setCursorShape(CURSOR_TEXT);
-  TypedAnswer answer{false, 0};
+  TypedAnswer answer{false, 0, false};
+  PlayedKeys keys;
+  startPlayedKeys(keys);
   for (bool done = false; !done;) {
     showTyped(w);
-    while (!keyAvailable() && !closeRequested()) {
+    while (!keyAvailable() && !closeRequested() && !answer.played) {
+      answer.played = intervalPlayed(keys, t, answer.semitones);
+      showPlayedKeys(keys, window.x1 + half - 80, window.y1 + 122, 20);
       if (takePressed() && widgetClicked(w.repeat.rect)) {
         drawCaret(0, 0, false);
         practiceRepeatAsked();
@@ -100,6 +105,7 @@ TypedAnswer askTypedInterval(TrainingSettings& t, const char* title) {
       answer.abandoned = true;
       break;
     }
+    if (answer.played) break;
     readKey();
     uint8_t c = lastKeyChar;
     size_t length = std::strlen(w.text);
@@ -120,8 +126,9 @@ TypedAnswer askTypedInterval(TrainingSettings& t, const char* title) {
       w.text[length + 1] = 0;
     }
   }
+  endPlayedKeys(keys, t);
   setCursorShape(CURSOR_ARROW);
-  if (!answer.abandoned) answer.semitones = intervalAnswer(w.text);
+  if (!answer.abandoned && !answer.played) answer.semitones = intervalAnswer(w.text);
   closePopup(window);
   return answer;
 }

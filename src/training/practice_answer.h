@@ -9,6 +9,7 @@
 struct TypedAnswer {
   bool abandoned; // no window could be shown, or the user closed the program: not judged
   int semitones;
+  bool played; // two keys of a MIDI keyboard gave it
 };
 
 // The typed text as an answer: a short name (m2 M2 m3 M3 P4 TT A4 d5 P5 m6 M6 m7 M7 P8, and P1

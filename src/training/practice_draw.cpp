@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "training/practice_draw.h"
 
+#include "training/practice_focus.h"
+
 #include "training/exercise.h"
 
 namespace {
@@ -49,13 +51,18 @@ void computeReach(Reach& r, const int* steps, int stepCount, Range range, unsign
     }
 }
 
-// One step of the choice: a chosen distance drawn evenly, then one of its allowed directions.
+// One step of the choice: a chosen distance drawn evenly (or by its weight with focus=weak), then
+// one of its allowed directions.
 int drawStep(const PracticeSettings& s) {
   int distances[PRACTICE_INTERVALS];
+  uint16_t weights[PRACTICE_INTERVALS];
   int n = 0;
   for (int d = 0; d < PRACTICE_INTERVALS; ++d)
-    if (s.intervals >> d & 1) distances[n++] = d;
-  int d = distances[randomBelow(static_cast<uint16_t>(n))];
+    if (s.intervals >> d & 1) {
+      weights[n] = focusWeight(focusRecord.intervals[d]);
+      distances[n++] = d;
+    }
+  int d = s.focus == FOCUS_WEAK ? distances[drawWeighted(weights, n)] : distances[randomBelow(static_cast<uint16_t>(n))];
   if (d == 0 || s.direction == DIRECTION_UP) return d;
   if (s.direction == DIRECTION_DOWN) return -d;
   return randomBelow(2) ? -d : d;
@@ -124,6 +131,13 @@ bool drawPracticeNotes(const PracticeSettings& s, uint8_t low, uint8_t high, uns
   computeReach(reach, steps, stepCount, range, count);
   drawByReach(reach, steps, stepCount, range, count, notes);
   return true;
+}
+
+uint8_t drawPracticeChord(const PracticeSettings& s, const ChordLibrary& library, const uint8_t* slots, uint8_t count) {
+  if (s.focus != FOCUS_WEAK) return slots[randomBelow(count)];
+  uint16_t weights[MAX_CHORDS];
+  for (uint8_t i = 0; i < count; ++i) weights[i] = focusChordWeight(focusRecord, library.chords[slots[i]]);
+  return slots[drawWeighted(weights, count)];
 }
 
 uint8_t practiceChordSlots(const PracticeSettings& s, const ChordLibrary& library, uint8_t* slots) {

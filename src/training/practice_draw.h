@@ -19,3 +19,7 @@ bool drawPracticeNotes(const PracticeSettings& settings, uint8_t low, uint8_t hi
 
 // The library's slots that may be asked, in order; their count.
 uint8_t practiceChordSlots(const PracticeSettings& settings, const ChordLibrary& library, uint8_t* slots);
+
+// One of the `count` chosen slots: evenly, or by each chord's weight with focus=weak.
+uint8_t drawPracticeChord(const PracticeSettings& settings, const ChordLibrary& library, const uint8_t* slots,
+                          uint8_t count);

@@ -18,6 +18,8 @@ constexpr uint32_t PRACTICE_FILE_BYTES = 2048;
 constexpr size_t COMPLAINT_BYTES = 120;
 const char* const DIRECTION_WORDS[3] = {"both", "up", "down"};
 const char* const SOUND_WORDS[2] = {"melodic", "harmonic"};
+const char* const FOCUS_WORDS[2] = {"even", "weak"};
+const char* const THRU_WORDS[2] = {"off", "on"};
 
 struct Span {
   const char* text;
@@ -121,6 +123,8 @@ PracticeSettings defaultPracticeSettings() {
   s.direction = DIRECTION_BOTH;
   s.sound = SOUND_MELODIC;
   s.allChords = true;
+  s.focus = FOCUS_EVEN;
+  s.thru = 1;
   return s;
 }
 
@@ -136,6 +140,8 @@ PracticeLineResult readPracticeLine(PracticeSettings& s, const char* line, size_
   else if (sameWord(key, "direction")) good = readWord(value, DIRECTION_WORDS, s.direction);
   else if (sameWord(key, "sound")) good = readWord(value, SOUND_WORDS, s.sound);
   else if (sameWord(key, "chords")) good = readChords(value, s);
+  else if (sameWord(key, "focus")) good = readWord(value, FOCUS_WORDS, s.focus);
+  else if (sameWord(key, "thru")) good = readWord(value, THRU_WORDS, s.thru);
   else return PRACTICE_LINE_UNKNOWN_KEY;
   return good ? PRACTICE_LINE_TAKEN : PRACTICE_LINE_BAD_VALUE;
 }
@@ -180,7 +186,18 @@ size_t writePracticeText(const PracticeSettings& s, char* out, size_t size) {
   }
   int n = std::snprintf(out, size, "intervals=%s\r\ndirection=%s\r\nsound=%s\r\nchords=%s\r\n", intervals,
                         DIRECTION_WORDS[s.direction % 3], SOUND_WORDS[s.sound % 2], chords);
-  return n > 0 && static_cast<size_t>(n) < size ? static_cast<size_t>(n) : 0;
+  if (n <= 0 || static_cast<size_t>(n) >= size) return 0;
+  // The later keys are written only when they differ from their defaults, so that a file that
+  // never named them stays as it was.
+  size_t used = static_cast<size_t>(n);
+  if (s.focus != FOCUS_EVEN) n = std::snprintf(out + used, size - used, "focus=%s\r\n", FOCUS_WORDS[s.focus % 2]);
+  else n = 0;
+  if (n < 0 || used + static_cast<size_t>(n) >= size) return 0;
+  used += static_cast<size_t>(n);
+  if (!s.thru) n = std::snprintf(out + used, size - used, "thru=%s\r\n", THRU_WORDS[s.thru % 2]);
+  else n = 0;
+  if (n < 0 || used + static_cast<size_t>(n) >= size) return 0;
+  return used + static_cast<size_t>(n);
 }
 
 void loadPracticeSettings() {

@@ -11,6 +11,7 @@
 
 enum PracticeDirection : uint8_t { DIRECTION_BOTH = 0, DIRECTION_UP = 1, DIRECTION_DOWN = 2 };
 enum PracticeSound : uint8_t { SOUND_MELODIC = 0, SOUND_HARMONIC = 1 };
+enum PracticeFocus : uint8_t { FOCUS_EVEN = 0, FOCUS_WEAK = 1 };
 
 // Distances 0..12 semitones; bit d set when d may be asked.
 constexpr uint16_t ALL_INTERVALS = 0x1FFF;
@@ -23,6 +24,8 @@ struct PracticeSettings {
   bool allChords;    // every chord of the library, whatever it holds
   uint8_t chordCount;
   char chords[MAX_CHORDS][CHORD_SYMBOL_SIZE]; // the symbols chosen when not allChords
+  uint8_t focus;                              // PracticeFocus: how the journal weighs the draw
+  uint8_t thru;                               // 1: keys played on a MIDI keyboard sound while held
 };
 
 extern PracticeSettings practiceSettings;

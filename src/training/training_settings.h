@@ -7,7 +7,8 @@
 #include "ui/popup.h"
 
 enum TrainingKind : uint8_t { TRAINING_INTERVALS = 0, TRAINING_CHORDS = 1 };
-enum AnswerMode : uint8_t { ANSWER_KEYBOARD = 0, ANSWER_MOUSE = 1 };
+// The settings hold the first two; ANSWER_MIDI only says how a question was answered.
+enum AnswerMode : uint8_t { ANSWER_KEYBOARD = 0, ANSWER_MOUSE = 1, ANSWER_MIDI = 2 };
 
 // The limits the setup dialog keeps.
 constexpr uint8_t MIN_SEQUENCE_LENGTH = 1;

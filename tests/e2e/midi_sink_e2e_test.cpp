@@ -25,6 +25,7 @@ TEST(MidiSink, SinkThatCannotStartIsOneLineAndTheProgramRunsOn) {
       {{"--midi", "synth=/nonexistent/piano.sf2"}, "vantor: no built-in synthesizer: no soundfont /nonexistent/piano.sf2"},
       {{"--midi", "out=no port is called this"}, "vantor: no MIDI out: "},
       {{"--midi", "none"}, nullptr},
+      {{"--midi", "none", "--midi", "in=no port is called this"}, "vantor: no MIDI in: "},
   };
   if (std::filesystem::exists(host::defaultSoundfontPath())) cases.push_back({{}, nullptr});
   for (const Case& c : cases) {
@@ -35,7 +36,7 @@ TEST(MidiSink, SinkThatCannotStartIsOneLineAndTheProgramRunsOn) {
     words.insert(words.end(), c.words.begin(), c.words.end());
     words.insert(words.end(), {"--script", script});
     auto r = runVantor(words);
-    std::string what = c.words.empty() ? "default" : c.words[1];
+    std::string what = c.words.empty() ? "default" : c.words.back();
     EXPECT_EQ(r.exitCode, 0) << what << "\n" << r.err;
     EXPECT_NE(r.out.find("VGA card detected."), std::string::npos) << what << "\n" << r.out;
     if (c.said) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/journal_fields.h"
 #include "e2e/midi_log_reader.h"
 #include "e2e/run_vantor.h"
 #include "e2e/session.h"
@@ -58,22 +59,6 @@ std::string runOnMpu(Session& s, const std::string& script) {
   extra.insert(extra.end(), {"--midi-log", log, "--journal"});
   s.run("wait 2s\n" + MPU_DEVICE + script, extra);
   return log;
-}
-
-// The journal's exercise lines, each split at its tabs.
-std::vector<std::vector<std::string>> journalLines(const TempDrive& drive) {
-  std::vector<std::vector<std::string>> out;
-  std::istringstream lines(readFile(drive.vantorDir() + "/JOURNAL.TXT"));
-  std::string line;
-  std::getline(lines, line); // the header
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::vector<std::string> fields;
-    std::istringstream f(line);
-    for (std::string field; std::getline(f, field, '\t');) fields.push_back(field);
-    out.push_back(fields);
-  }
-  return out;
 }
 
 std::vector<std::string> words(const std::string& text) {

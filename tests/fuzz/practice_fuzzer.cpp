@@ -18,6 +18,7 @@ void complaint(const char* text) {
 
 void checkRanges(const PracticeSettings& s) {
   if (s.intervals > ALL_INTERVALS || s.direction > DIRECTION_DOWN || s.sound > SOUND_HARMONIC) std::abort();
+  if (s.focus > FOCUS_WEAK || s.thru > 1) std::abort();
   if (s.chordCount > MAX_CHORDS || (s.allChords && s.chordCount != 0)) std::abort();
   for (int i = 0; i < s.chordCount; ++i)
     if (std::memchr(s.chords[i], 0, CHORD_SYMBOL_SIZE) == nullptr || s.chords[i][0] == 0) std::abort();

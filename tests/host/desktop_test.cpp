@@ -222,6 +222,9 @@ TEST(HostScript, ALineThatCannotBeCarriedOutEndsTheRunNamingIt) {
       {"a shot into a missing folder", "wait 1s\nshot /nonexistent/folder/shot.png\nquit\n", ":2: cannot write /nonexistent/folder/shot.png"},
       {"an unknown command", "wait 1s\n\npress Enter\n", ":3: unknown command 'press'"},
       {"a bad key name", "key Enter Return\n", ":1: unknown key 'Return'"},
+      {"a MIDI byte of three digits", "midi-in 90 3C 164\n", ":1: midi-in takes bytes of two hex digits each, not '164'"},
+      {"a MIDI byte that is no hex", "midi-in 90 3G 64\n", ":1: midi-in takes bytes of two hex digits each, not '3G'"},
+      {"no MIDI bytes", "midi-in\n", ":1: midi-in needs bytes in hex, such as 90 3C 64"},
   };
   for (const Case& c : cases) {
     std::string path = drive.root + "/script.txt";

@@ -259,3 +259,58 @@ TEST(StatsPage, TheDayChartSpansThePageAndLabelsEveryDateThatFitsTheLatestAlways
 }
 
 } // namespace
+
+namespace {
+
+// With focus=weak in PRACTICE.CFG, the summary and the page give each chosen item's weight and
+// what it comes from; without it, nothing of the sort.
+// A line of the summary's table of weights.
+std::string weightRow(const char* item, unsigned last, unsigned wrong, const char* weight) {
+  char text[120];
+  std::snprintf(text, sizeof text, "  %-26s %7u %7u %8s", item, last, wrong, weight);
+  return text;
+}
+
+TEST(StatsReport, WithFocusWeakEachChosenItemsWeightIsShown) {
+  std::string text;
+  for (int i = 0; i < 20; ++i)
+    text += host_test::line("c5 f5 c6", "+5 +7", "4 7", "W R", "1", "1") + "\r\n" +
+            host_test::line(host_test::CHORD_NOTES, "d5:maj e5:m", "maj maj", "R W", "1", "1", "chords") + "\r\n";
+  struct Case {
+    const char* practice;
+    std::vector<std::string> rows; // in order, each a line of the summary
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {"intervals=5,7\r\nchords=m\r\nfocus=weak\r\n",
+       {"Weights of the draw (focus=weak): 1 + 4 x share wrong of the last 20 questions; never asked 3",
+        weightRow("5 a Perfect 4th", 20, 20, "5.00"), weightRow("7 a Perfect 5th", 20, 0, "1.00"),
+        weightRow("m", 20, 20, "5.00")},
+       {weightRow("maj", 20, 0, "1.00"), weightRow("0 Unison", 0, 0, "3.00")}},
+      {"focus=weak\r\n",
+       {weightRow("0 Unison", 0, 0, "3.00"), weightRow("5 a Perfect 4th", 20, 20, "5.00"),
+        weightRow("maj", 20, 0, "1.00")},
+       {}},
+      {"intervals=5,7\r\n", {}, {"Weights of the draw"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.practice);
+    host::JournalStats s = host::computeStats(host::readJournal(text), 0);
+    host::addFocusWeights(s, text, c.practice);
+    const std::string summary = host::statsSummary(s, "JOURNAL.TXT");
+    size_t at = 0;
+    for (const std::string& row : c.rows) {
+      size_t found = summary.find(row + "\n", at);
+      EXPECT_NE(found, std::string::npos) << row << "\n" << summary;
+      if (found != std::string::npos) at = found;
+    }
+    for (const std::string& text : c.absent) EXPECT_EQ(summary.find(text), std::string::npos) << text;
+    const std::string page = host::statsPage(s, "JOURNAL.TXT");
+    EXPECT_EQ(page.find("<table id=\"weights\">") != std::string::npos, !c.rows.empty());
+    if (!c.rows.empty()) {
+      EXPECT_NE(page.find("<tr><td>5 a Perfect 4th</td><td>20</td><td>20</td><td>5.00</td></tr>"), std::string::npos);
+    }
+  }
+}
+
+} // namespace

@@ -56,7 +56,7 @@ void startInstance(const std::string& drive, uint16_t seed) {
 // One judged interval exercise, its line added.
 void judgeOne() {
   journalExerciseStarted();
-  journalInterval(4, true, 4, true);
+  journalInterval(4, true, 4, true, ANSWER_KEYBOARD);
   TrainingSettings t{};
   t.trainingKind = TRAINING_INTERVALS;
   t.rightCount = 1;

@@ -30,6 +30,7 @@ TEST(PracticeSettings, EachLineIsTakenOrIgnoredForItsDefault) {
     uint16_t intervals;
     uint8_t direction, sound;
     const char* chords;
+    uint8_t focus = FOCUS_EVEN, thru = 1;
   };
   const PracticeLineResult T = PRACTICE_LINE_TAKEN, E = PRACTICE_LINE_EMPTY, K = PRACTICE_LINE_UNKNOWN_KEY,
                            V = PRACTICE_LINE_BAD_VALUE;
@@ -68,6 +69,14 @@ TEST(PracticeSettings, EachLineIsTakenOrIgnoredForItsDefault) {
       {"chords=toolongsymbol", V, ALL, DIRECTION_BOTH, SOUND_MELODIC, "*"},
       {"chords=maj,*", V, ALL, DIRECTION_BOTH, SOUND_MELODIC, "*"},
       {"chords=ma\x01j", V, ALL, DIRECTION_BOTH, SOUND_MELODIC, "*"},
+      {"focus=weak", T, ALL, DIRECTION_BOTH, SOUND_MELODIC, "*", FOCUS_WEAK, 1},
+      {" FOCUS = Even ", T, ALL, DIRECTION_BOTH, SOUND_MELODIC, "*", FOCUS_EVEN, 1},
+      {"thru=off", T, ALL, DIRECTION_BOTH, SOUND_MELODIC, "*", FOCUS_EVEN, 0},
+      {"Thru=ON", T, ALL, DIRECTION_BOTH, SOUND_MELODIC, "*", FOCUS_EVEN, 1},
+      {"focus=strong", V, ALL, DIRECTION_BOTH, SOUND_MELODIC, "*"},
+      {"focus=", V, ALL, DIRECTION_BOTH, SOUND_MELODIC, "*"},
+      {"thru=1", V, ALL, DIRECTION_BOTH, SOUND_MELODIC, "*"},
+      {"thru=on,off", V, ALL, DIRECTION_BOTH, SOUND_MELODIC, "*"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -77,6 +86,8 @@ TEST(PracticeSettings, EachLineIsTakenOrIgnoredForItsDefault) {
     EXPECT_EQ(s.direction, c.direction);
     EXPECT_EQ(s.sound, c.sound);
     EXPECT_EQ(chordList(s), c.chords);
+    EXPECT_EQ(s.focus, c.focus);
+    EXPECT_EQ(s.thru, c.thru);
   }
 }
 
@@ -128,6 +139,21 @@ TEST(PracticeSettings, WrittenTextIsReadBackTheSame) {
   EXPECT_EQ(back.sound, chosen.sound);
   EXPECT_EQ(chordList(back), chordList(chosen));
   EXPECT_EQ(writePracticeText(chosen, text, 40), 0u) << "a text that does not fit is not cut";
+}
+
+TEST(PracticeSettings, FocusAndThruAreWrittenOnlyWhenTheyDifferFromTheirDefaults) {
+  PracticeSettings s = defaultPracticeSettings();
+  s.focus = FOCUS_WEAK;
+  s.thru = 0;
+  char text[2048];
+  size_t n = writePracticeText(s, text, sizeof text);
+  EXPECT_EQ(std::string(text, n), "intervals=0,1,2,3,4,5,6,7,8,9,10,11,12\r\ndirection=both\r\nsound=melodic\r\nchords=*\r\n"
+                                  "focus=weak\r\nthru=off\r\n");
+  PracticeSettings back{};
+  readPracticeText(back, text, n, remember);
+  EXPECT_EQ(back.focus, FOCUS_WEAK);
+  EXPECT_EQ(back.thru, 0);
+  EXPECT_EQ(writePracticeText(s, text, n), 0u) << "a text that does not fit is not cut";
 }
 
 class PracticeFile : public testing_dos::DosTest {
