@@ -12,9 +12,11 @@ vantor_jack_package() {
   for p in jackd1 jackd2 pipewire-jack; do vantor_installed "$p" && return 0; done
   echo jackd1
 }
-# strace: the monkey test traces the files the program names.
+# strace: the monkey test traces the files the program names. pulseaudio, pulseaudio-utils
+# (parec) and stress-ng: the heard-sound test plays into a sound server of its own with every
+# core busy.
 VANTOR_TEST_PACKAGES="googletest libgtest-dev libbenchmark-dev strace xvfb xdotool x11-utils openbox appstream desktop-file-utils chromium
-  $(vantor_jack_package)"
+  pulseaudio pulseaudio-utils stress-ng $(vantor_jack_package)"
 VANTOR_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 
 vantor_install_packages() {
