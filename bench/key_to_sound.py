@@ -1,17 +1,19 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-2.0-or-later
 """Key to sound at the sound server: the program in a window under Xvfb plays into a PulseAudio
-daemon of its own (a null sink at 48 kHz); xdotool presses P in the chord editor (Play, then
+daemon of its own (a null sink at 48 kHz); XTEST presses P in the chord editor (Play, then
 Stop) twenty times on the speaker and on the GM synthesizer (MPU-401), and the time from each
 press to the first sound the sink took is read off the sink's monitor, captured by parec.
 
 The sink takes sample k at S0 + k / 48000; every block parec hands on arrives after the sink
 took its samples, so S0 is at most the smallest (arrival - samples so far / 48000), and with
-1 ms blocks that bound is within about a millisecond. The figure is the whole way a user's key
-takes: X, SDL's event, the program's own reaction, the ring, SDL's buffer and the server's.
+1 ms blocks that bound is within about a millisecond. The press goes through XTEST from this
+process, timed when the X server has it. The figure is the whole way a user's key takes: X, SDL's event, the program's
+own reaction, the ring, SDL's buffer and the server's.
 
 Usage: bench/key_to_sound.py [PROGRAM] [none|busy] [PRESSES]
 """
+import ctypes
 import os
 import shutil
 import signal
@@ -32,6 +34,28 @@ DEVICES = [("speaker", 0), ("GM", 1)]
 def choose(box):
     return (f"wait 2s\nkey o\nwait 300ms\nclick 229 {167 + 20 * box}\nwait 200ms\nclick 308 305\n"
             "wait 300ms\nkey e\nwait 500ms\n")
+
+
+class Keyboard:
+    """Key presses through the XTEST extension from this process, timed at the moment they
+    are flushed to the X server (xdotool's own start would add milliseconds)."""
+
+    def __init__(self, display):
+        self.x = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XStringToKeysym.restype = ctypes.c_ulong
+        self.x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.x.XFlush.argtypes = [ctypes.c_void_p]
+        self.x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.display = self.x.XOpenDisplay(display.encode())
+        self.p = self.x.XKeysymToKeycode(self.display, self.x.XStringToKeysym(b"p"))
+
+    def press(self, down):
+        self.xtst.XTestFakeKeyEvent(self.display, self.p, 1 if down else 0, 0)
+        self.x.XSync(self.display, 0)
+        return time.monotonic()
 
 
 class Capture:
@@ -96,17 +120,19 @@ def measure(root, env, box):
     subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True)
     wait_for(lambda: "first main-screen frame" in open(err.name).read(), 120)
     time.sleep(4)  # the script's device choice and the editor
+    keys = Keyboard(env["DISPLAY"])
     delays = []
     for _ in range(PRESSES):
-        pressed = time.monotonic()
-        subprocess.run(["xdotool", "keydown", "p"], env=env, check=True)
+        pressed = keys.press(True)
         time.sleep(0.04)
-        subprocess.run(["xdotool", "keyup", "p"], env=env, check=True)
+        keys.press(False)
         time.sleep(0.6)
         heard = capture.first_sound_after(pressed)
         if heard is not None:
             delays.append((heard - pressed) * 1000)
-        subprocess.run(["xdotool", "key", "p"], env=env, check=True)  # Stop
+        keys.press(True)  # Stop
+        time.sleep(0.04)
+        keys.press(False)
         time.sleep(2.0)  # the release dies away
     vantor.send_signal(signal.SIGTERM)
     vantor.wait(timeout=60)
@@ -134,6 +160,10 @@ def main():
         r, w = os.pipe()
         display = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
                                    pass_fds=(w,), stderr=subprocess.DEVNULL)
+        try:  # as the heard-sound test does: a desktop's compositor at the program's priority
+            os.setpriority(os.PRIO_PROCESS, display.pid, -10)
+        except OSError:
+            pass
         os.close(w)
         number = b""
         while not number.endswith(b"\n"):

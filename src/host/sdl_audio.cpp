@@ -21,10 +21,10 @@ namespace {
 constexpr int DEVICE_BUFFER_FRAMES = 256;
 // On PulseAudio SDL asks the server to hold no more than one device buffer, so it asks for the
 // next only once the server has run dry, and a moment's delay of either is a gap. Half the
-// buffer, with the server holding three of them (what libpulse takes from PULSE_LATENCY_MSEC),
-// leaves the server 5 ms in hand at the same latency.
+// buffer, with the server holding up to ten milliseconds (what libpulse takes from
+// PULSE_LATENCY_MSEC), leaves the server 7 ms in hand at about the same latency.
 constexpr int SOUND_SERVER_BUFFER_FRAMES = 128;
-constexpr const char* SOUND_SERVER_LATENCY_MS = "8";
+constexpr const char* SOUND_SERVER_LATENCY_MS = "10";
 // A stopped device is noticed within this while it plays (SDL_AUDIODEVICEREMOVED comes sooner
 // when the window's events are read); cheap enough to go unseen in an idle host.
 constexpr pc::TimeNs CHECK_PERIOD_NS = 500 * pc::NS_PER_MS;
@@ -99,9 +99,10 @@ bool openDevice() {
   g_audio.device = device;
   g_audio.buffer_frames = have.samples;
   g_audio.asleep = false;
-  // The ring must cover one device buffer, one render period and a millisecond of jitter.
+  // The ring must cover one device buffer, one render period and two milliseconds of jitter
+  // (the program thread waits on the display server, which may be late on a busy machine).
   size_t period_frames = static_cast<size_t>(pc::mixerFrameAt(pc::MIXER_RENDER_PERIOD_NS));
-  size_t depth_frames = static_cast<size_t>(have.samples) + period_frames + pc::mixerRate_hz() / 1000;
+  size_t depth_frames = static_cast<size_t>(have.samples) + period_frames + pc::mixerRate_hz() / 500;
   size_t growth_frames = static_cast<size_t>(pc::mixerFrameAt(MAX_RING_GROWTH_NS));
   pc::mixerEnableRing(depth_frames, deviceMaySleep() ? sleepDevice : nullptr, depth_frames + growth_frames);
   SDL_PauseAudioDevice(device, 0);

@@ -520,7 +520,9 @@ size_t readRing(int16_t* stereo, size_t frames) {
   } else {
     g_ring.averageDepth += (static_cast<double>(depth) - g_ring.averageDepth) / 64.0;
   }
-  double slack = static_cast<double>(std::max<size_t>(frames / 4, 32));
+  // The dead band spans a render period: on a busy machine the program's renders come late and
+  // in bursts, and the average moves by that much without any drift behind it.
+  double slack = static_cast<double>(std::max<size_t>(frames / 4, mixerFrameAt(MIXER_RENDER_PERIOD_NS)));
   double excess = g_ring.averageDepth - g_ring.anchorDepth;
   excess = excess > slack ? excess - slack : excess < -slack ? excess + slack : 0.0;
   double ratio = 1.0 + std::clamp(excess / (DRIFT_FOLLOW_S * g_mixer.rate_hz), -MAX_DRIFT, MAX_DRIFT);
