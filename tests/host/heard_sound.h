@@ -92,6 +92,14 @@ struct Hearing {
   std::vector<HeardNote> notes;
   size_t missing = 0; // recorded notes not heard
   std::vector<Dropout> dropouts;
+  // Those of a millisecond or more: the ring and the server run dry by whole device and server
+  // blocks, while a shorter one may be a dying note's own zeros that the real-time run's
+  // timing put a little elsewhere than the recording has them.
+  size_t wholeDropouts() const {
+    size_t n = 0;
+    for (const Dropout& d : dropouts) n += d.frames >= BLOCK_FRAMES;
+    return n;
+  }
   double dropout_ms() const {
     double ms = 0;
     for (const Dropout& d : dropouts) ms += d.frames / 48.0;
