@@ -15,7 +15,7 @@ constexpr size_t BLOCK_FRAMES = 48;           // 1 ms at 48 kHz: the grain of a 
 constexpr int SOUNDING_PEAK = 328;            // -40 dBFS: a block above it sounds
 constexpr size_t BRIDGED_BLOCKS = 8;          // quieter stretches this short stay inside the note
 constexpr size_t MIN_GAP_FRAMES = 16;         // exact silence this long is a gap (the device's smallest step is 64)
-constexpr size_t LONGEST_GAP_FRAMES = 9600;   // longer silence is a rest, not a gap (200 ms)
+constexpr size_t LONGEST_GAP_FRAMES = 96000;  // longer silence is a rest, not a gap (2 s)
 constexpr size_t GAP_MARGIN_FRAMES = 240;     // where a gap is looked for in the recording (5 ms either side)
 constexpr size_t MATCH_WINDOW_FRAMES = 24000; // how far a note may sit from where the last one put it
 
