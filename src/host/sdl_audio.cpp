@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -19,11 +20,20 @@ namespace {
 
 // About 5 ms at 48 kHz: small enough for the latency target, large enough for a desktop mixer.
 constexpr int DEVICE_BUFFER_FRAMES = 256;
+// On PulseAudio SDL asks the server to hold no more than one device buffer, so it asks for the
+// next only once the server has run dry, and a moment's delay of either is a gap. Half the
+// buffer, with the server holding up to ten milliseconds (what libpulse takes from
+// PULSE_LATENCY_MSEC), leaves the server 7 ms in hand at about the same latency.
+constexpr int SOUND_SERVER_BUFFER_FRAMES = 128;
+constexpr const char* SOUND_SERVER_LATENCY_MS = "10";
 // A stopped device is noticed within this while it plays (SDL_AUDIODEVICEREMOVED comes sooner
 // when the window's events are read); cheap enough to go unseen in an idle host.
 constexpr pc::TimeNs CHECK_PERIOD_NS = 500 * pc::NS_PER_MS;
 // A lost device is tried again this often: opening may stall the program thread for a moment.
 constexpr pc::TimeNs RETRY_PERIOD_NS = 2 * pc::NS_PER_S;
+// How much deeper than it starts the ring may grow after dropouts: what keeps key-to-sound at
+// the sound server within 20 ms.
+constexpr pc::TimeNs MAX_RING_GROWTH_NS = 4 * pc::NS_PER_MS;
 
 struct Audio {
   bool initialised = false; // the audio subsystem is up and goes at closeAudio
@@ -33,6 +43,7 @@ struct Audio {
   bool lost = false;  // the device went while playing and is tried again
   std::string driver; // the driver it played on
   int watchEvent = pc::NO_EVENT;
+  uint64_t dropouts = 0; // of the devices closed so far
 };
 
 Audio g_audio;
@@ -77,7 +88,10 @@ bool openDevice() {
   want.freq = static_cast<int>(pc::mixerRate_hz());
   want.format = AUDIO_S16SYS;
   want.channels = 2;
-  want.samples = DEVICE_BUFFER_FRAMES;
+  bool soundServer = driverIs("pulseaudio");
+  // A latency the user chose stays theirs.
+  if (soundServer) setenv("PULSE_LATENCY_MSEC", SOUND_SERVER_LATENCY_MS, 0);
+  want.samples = soundServer ? SOUND_SERVER_BUFFER_FRAMES : DEVICE_BUFFER_FRAMES;
   want.callback = fillDeviceBuffer;
   SDL_AudioSpec have{};
   // No changes allowed: SDL converts to whatever the device runs at, and our rate stays exact.
@@ -86,10 +100,12 @@ bool openDevice() {
   g_audio.device = device;
   g_audio.buffer_frames = have.samples;
   g_audio.asleep = false;
-  // The ring must cover one device buffer, one render period and a millisecond of jitter.
+  // The ring must cover one device buffer, one render period and two milliseconds of jitter
+  // (the program thread waits on the display server, which may be late on a busy machine).
   size_t period_frames = static_cast<size_t>(pc::mixerFrameAt(pc::MIXER_RENDER_PERIOD_NS));
-  size_t depth_frames = static_cast<size_t>(have.samples) + period_frames + pc::mixerRate_hz() / 1000;
-  pc::mixerEnableRing(depth_frames, deviceMaySleep() ? sleepDevice : nullptr);
+  size_t depth_frames = static_cast<size_t>(have.samples) + period_frames + pc::mixerRate_hz() / 500;
+  size_t growth_frames = static_cast<size_t>(pc::mixerFrameAt(MAX_RING_GROWTH_NS));
+  pc::mixerEnableRing(depth_frames, deviceMaySleep() ? sleepDevice : nullptr, depth_frames + growth_frames);
   SDL_PauseAudioDevice(device, 0);
   return true;
 }
@@ -97,6 +113,7 @@ bool openDevice() {
 void closeDevice() {
   pc::mixerDisableRing(); // wakes a sleeping device: closing waits for its thread
   SDL_CloseAudioDevice(g_audio.device); // waits for a callback under way
+  g_audio.dropouts += pc::mixerRingStats().dropouts;
   // SDL gives the next device the same id: a removal still queued would end that one.
   SDL_FlushEvent(SDL_AUDIODEVICEREMOVED);
   g_audio.device = 0;
@@ -124,6 +141,13 @@ void stopWatching() {
   g_audio.watchEvent = pc::NO_EVENT;
 }
 
+// The device goes with the machine, before its ring can run dry on the last note and count
+// the program's end as a dropout.
+void endWithMachine() {
+  stopWatching();
+  if (g_audio.device) closeDevice();
+}
+
 } // namespace
 
 bool openAudio(const Options& options) {
@@ -136,8 +160,11 @@ bool openAudio(const Options& options) {
   g_audio.initialised = true;
   if (!openDevice()) return giveUp("no audio device can be opened");
   g_audio.driver = SDL_GetCurrentAudioDriver();
+  // The program thread fills the ring: on a busy machine it must win the core when it wakes.
+  // SDL asks for a higher nice level, through RealtimeKit where the user may not set it.
+  SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
   g_audio.watchEvent = pc::scheduleEvent(pc::machineTime() + CHECK_PERIOD_NS, watchDevice, nullptr);
-  pc::addShutdownHook(stopWatching);
+  pc::addShutdownHook(endWithMachine);
   return true;
 }
 
@@ -145,9 +172,16 @@ void closeAudio() {
   if (!g_audio.initialised) return;
   stopWatching();
   if (g_audio.device) closeDevice();
+  SDL_SetThreadPriority(SDL_THREAD_PRIORITY_NORMAL);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (g_audio.dropouts > 0) {
+    std::fprintf(stderr, "vantor: %llu audio dropout%s (the machine was busy)\n",
+                 static_cast<unsigned long long>(g_audio.dropouts), g_audio.dropouts == 1 ? "" : "s");
+  }
   g_audio = Audio{};
 }
+
+uint64_t audioDropouts() { return g_audio.dropouts + (g_audio.device ? pc::mixerRingStats().dropouts : 0); }
 
 int audioDeviceBuffer_frames() { return g_audio.buffer_frames; }
 

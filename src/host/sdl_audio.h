@@ -14,6 +14,10 @@ namespace host {
 bool openAudio(const Options& options);
 void closeAudio();
 
+// The times sound broke since openAudio because the ring ran dry (said on stderr by closeAudio
+// when there were any).
+uint64_t audioDropouts();
+
 // The device's buffer as SDL granted it, in frames (0 when no device is open).
 int audioDeviceBuffer_frames();
 // SDL's id of the open device, 0 when none is open.

@@ -29,6 +29,16 @@ constexpr TimeNs DEVICE_SLEEP_CHECK_NS = 50 * NS_PER_MS;
 // slower than this share: far beyond any two crystals' difference, far below a heard pitch change.
 constexpr double DRIFT_FOLLOW_S = 0.25;
 constexpr double MAX_DRIFT = 0.005;
+// After a dropout the ring refills to a target this much deeper, up to the growth its device
+// allows; after this long of sound without one it gives a step back, which takes effect where
+// the ring next starts afresh (after a rest), so no frame is skipped to make it shallower.
+constexpr double GROW_STEP_S = 0.002;
+constexpr double SHRINK_AFTER_S = 30.0;
+// Once playing starts the drift correction holds still for this many reads and then keeps the
+// depth they averaged: one read's depth, wherever the program's renders and the device's reads
+// happened to stand, sits up to a render period and a device buffer off the mean, and kept as
+// the anchor it would pull the pitch by several cents until the next start.
+constexpr uint32_t SETTLE_READS = 32;
 
 // A card's line output is AC-coupled: a one-pole high-pass a few hertz wide on each channel of
 // each source, so no device adds a DC offset or a sub-audio wobble to the mix.
@@ -65,16 +75,22 @@ struct Ring {
   // Frames before this one stand for a rest (all frames to come while the mixer rests): a
   // device that runs dry there meets silence nobody needed to render, not an underrun.
   std::atomic<uint64_t> restSilenceEnd{0};
-  std::atomic<size_t> target_frames{0};
+  std::atomic<size_t> target_frames{0}; // the program thread sets it, the device thread grows it
+  size_t base_frames = 0;                // the target it starts at and shrinks back to
+  size_t max_frames = 0;                 // the deepest it may grow to
   // Device thread only.
   bool primed = false;
+  uint64_t calm_frames = 0; // played since the last dropout or step back
+  int16_t lastPlayed[2] = {0, 0};
   bool starved = false;     // ran dry while playing, and not yet deep enough again
   double anchorDepth = 0;  // the depth when playing started: what the drift correction keeps
   double averageDepth = 0;
   double fraction = 0;      // where between two frames the next output lies
   double ratio = 1.0;       // frames read per frame played, as the drift correction last set it
+  uint32_t settleReads = 0; // reads since playing started, up to SETTLE_READS
   std::atomic<uint64_t> underrun{0};
   std::atomic<uint64_t> dropped{0};
+  std::atomic<uint64_t> dropouts{0};
   // Reads in a row that found nothing to play (device thread only writes it).
   std::atomic<uint32_t> emptyReads{0};
 };
@@ -404,11 +420,15 @@ std::vector<int16_t> mixerTakeCaptured() {
 
 // [ring]
 
-void mixerEnableRing(size_t targetDepth_frames, MixerDeviceSleep sleep) {
+void mixerEnableRing(size_t targetDepth_frames, MixerDeviceSleep sleep, size_t maxDepth_frames) {
   wakeDevice();
   g_mixer.deviceSleep = sleep;
   size_t target = std::clamp<size_t>(targetDepth_frames, 1, RING_CAPACITY_FRAMES / 2);
   g_ring.target_frames.store(target, std::memory_order_relaxed);
+  g_ring.base_frames = target;
+  g_ring.max_frames = std::clamp<size_t>(maxDepth_frames, target, RING_CAPACITY_FRAMES / 2);
+  g_ring.calm_frames = 0;
+  g_ring.lastPlayed[0] = g_ring.lastPlayed[1] = 0;
   // Start the ring empty at the present moment, so the device starts with current sound.
   g_ring.read.store(g_ring.written.load(std::memory_order_relaxed), std::memory_order_relaxed);
   g_ring.primed = false;
@@ -418,6 +438,7 @@ void mixerEnableRing(size_t targetDepth_frames, MixerDeviceSleep sleep) {
   g_ring.averageDepth = static_cast<double>(target);
   g_ring.underrun.store(0, std::memory_order_relaxed);
   g_ring.dropped.store(0, std::memory_order_relaxed);
+  g_ring.dropouts.store(0, std::memory_order_relaxed);
   g_ring.emptyReads.store(0, std::memory_order_relaxed);
   g_ring.restSilenceEnd.store(g_mixer.resting ? UINT64_MAX : 0, std::memory_order_relaxed);
   g_ring.enabled.store(true, std::memory_order_release);
@@ -438,6 +459,15 @@ size_t mixerRingDepth_frames() {
 }
 
 namespace {
+
+size_t growStep_frames() { return static_cast<size_t>(GROW_STEP_S * g_mixer.rate_hz); }
+
+// The ring refills deeper before it plays again, as deep as its device allows.
+void noteDropout(size_t target) {
+  g_ring.dropouts.fetch_add(1, std::memory_order_relaxed);
+  g_ring.calm_frames = 0;
+  g_ring.target_frames.store(std::min(g_ring.max_frames, target + growStep_frames()), std::memory_order_relaxed);
+}
 
 size_t readRing(int16_t* stereo, size_t frames) {
   std::memset(stereo, 0, frames * 2 * sizeof(int16_t));
@@ -467,6 +497,7 @@ size_t readRing(int16_t* stereo, size_t frames) {
     g_ring.primed = true;
     g_ring.anchorDepth = static_cast<double>(depth);
     g_ring.averageDepth = g_ring.anchorDepth;
+    g_ring.settleReads = 0;
   }
   if (depth > target + 4 * frames + RING_CAPACITY_FRAMES / 8) {
     // Far too deep (the device started late or stalled): jump to the target once.
@@ -476,13 +507,22 @@ size_t readRing(int16_t* stereo, size_t frames) {
     g_ring.dropped.fetch_add(drop, std::memory_order_relaxed);
     g_ring.anchorDepth = static_cast<double>(depth);
     g_ring.averageDepth = g_ring.anchorDepth;
+    g_ring.settleReads = 0;
   }
 
   // The two clocks drift apart slowly: the device reads at a ratio that follows the average
   // depth's distance from the anchor beyond a dead band, changing a little at every call, and
   // the frames between are interpolated, so no frame is ever dropped or played twice.
-  g_ring.averageDepth += (static_cast<double>(depth) - g_ring.averageDepth) / 64.0;
-  double slack = static_cast<double>(std::max<size_t>(frames / 4, 32));
+  if (g_ring.settleReads < SETTLE_READS) {
+    ++g_ring.settleReads;
+    g_ring.averageDepth += (static_cast<double>(depth) - g_ring.averageDepth) / g_ring.settleReads;
+    g_ring.anchorDepth = g_ring.averageDepth;
+  } else {
+    g_ring.averageDepth += (static_cast<double>(depth) - g_ring.averageDepth) / 64.0;
+  }
+  // The dead band spans a render period: on a busy machine the program's renders come late and
+  // in bursts, and the average moves by that much without any drift behind it.
+  double slack = static_cast<double>(std::max<size_t>(frames / 4, mixerFrameAt(MIXER_RENDER_PERIOD_NS)));
   double excess = g_ring.averageDepth - g_ring.anchorDepth;
   excess = excess > slack ? excess - slack : excess < -slack ? excess + slack : 0.0;
   double ratio = 1.0 + std::clamp(excess / (DRIFT_FOLLOW_S * g_mixer.rate_hz), -MAX_DRIFT, MAX_DRIFT);
@@ -515,13 +555,23 @@ size_t readRing(int16_t* stereo, size_t frames) {
     fraction -= static_cast<double>(whole);
   }
   g_ring.fraction = fraction;
+  if (made > 0) {
+    g_ring.lastPlayed[0] = stereo[2 * made - 2];
+    g_ring.lastPlayed[1] = stereo[2 * made - 1];
+  }
+  g_ring.calm_frames += made;
   if (made < frames) {
     if (r + take > restSilenceEnd) {
       g_ring.underrun.fetch_add(frames - made, std::memory_order_relaxed);
       g_ring.starved = true;
+      // Running dry on silence only delays what follows; running dry on sound is heard.
+      if (g_ring.lastPlayed[0] != 0 || g_ring.lastPlayed[1] != 0) noteDropout(target);
     }
     g_ring.primed = false;
     g_ring.fraction = 0.0;
+  } else if (g_ring.calm_frames > SHRINK_AFTER_S * g_mixer.rate_hz && target > g_ring.base_frames) {
+    g_ring.calm_frames = 0;
+    g_ring.target_frames.store(std::max(g_ring.base_frames, target - growStep_frames()), std::memory_order_relaxed);
   }
   g_ring.read.store(r + take, std::memory_order_release);
   return made;
@@ -538,7 +588,9 @@ size_t mixerRingRead(int16_t* stereo, size_t frames) {
 
 MixerRingStats mixerRingStats() {
   return MixerRingStats{g_ring.underrun.load(std::memory_order_relaxed),
-                        g_ring.dropped.load(std::memory_order_relaxed)};
+                        g_ring.dropped.load(std::memory_order_relaxed),
+                        g_ring.dropouts.load(std::memory_order_relaxed),
+                        g_ring.target_frames.load(std::memory_order_relaxed)};
 }
 
 } // namespace pc

@@ -78,12 +78,15 @@ std::vector<int16_t> mixerTakeCaptured();
 // `sleep(true)` tells the device, on the program thread, that the mixer rests and the device has
 // drained the ring and played silence since: it may stop asking for frames. `sleep(false)` comes
 // with the ring topped up again, when the rest ends or the ring is disabled.
+// The ring plays once it is `targetDepth_frames` deep. Each dropout (the ring running dry while
+// sound plays) makes it refill 2 ms deeper, up to `maxDepth_frames` (no growth when that is
+// smaller); 30 s of sound without one take a step back, down to the first target.
 using MixerDeviceSleep = void (*)(bool asleep);
-void mixerEnableRing(size_t targetDepth_frames, MixerDeviceSleep sleep = nullptr);
+void mixerEnableRing(size_t targetDepth_frames, MixerDeviceSleep sleep = nullptr, size_t maxDepth_frames = 0);
 void mixerDisableRing();
 bool mixerRingEnabled();
 // Fills `stereo` with `frames` frames; what the ring lacks is silence. Returns frames taken from
-// the ring. Plays only once the ring is `targetDepth_frames` deep, and keeps the depth it started
+// the ring. Plays only once the ring is as deep as its target, and keeps the depth it started
 // with when the two clocks drift apart by reading at a smoothly varying ratio (at most 0.5 %).
 size_t mixerRingRead(int16_t* stereo, size_t frames);
 size_t mixerRingDepth_frames();
@@ -92,6 +95,8 @@ size_t mixerRingDepth_frames();
 struct MixerRingStats {
   uint64_t underrun_frames;  // silence the device got because the ring was empty
   uint64_t dropped_frames;   // frames skipped because the ring was far too deep (or full)
+  uint64_t dropouts;         // times the ring ran dry while sound played: each a gap a listener hears
+  size_t target_frames;      // the depth the ring refills to now
 };
 MixerRingStats mixerRingStats();
 

@@ -38,9 +38,9 @@ inline pid_t spawnQuietly(std::vector<std::string> words, const std::string& err
 struct RunningVantor {
   pid_t pid = -1;
   std::string errPath;
-  RunningVantor(const e2e::TempDrive& drive, const std::vector<std::string>& options) {
+  RunningVantor(const e2e::TempDrive& drive, const std::vector<std::string>& options, const std::string& program = VANTOR_EXE) {
     errPath = drive.root + "/stderr";
-    std::vector<std::string> words = {VANTOR_EXE, "--drive", drive.driveOption()};
+    std::vector<std::string> words = {program, "--drive", drive.driveOption()};
     words.insert(words.end(), options.begin(), options.end());
     pid = spawnQuietly(words, errPath);
   }

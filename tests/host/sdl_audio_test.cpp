@@ -13,6 +13,7 @@
 #include "e2e/run_vantor.h"
 #include "host/options.h"
 #include "host/running_vantor.h"
+#include "host/sound_server.h"
 #include "host/sdl_audio.h"
 #include "host/virtual_display.h"
 #include "pc/host_work.h"
@@ -25,6 +26,7 @@ namespace fs = std::filesystem;
 using testing_host::EnvironmentChange;
 using testing_host::haveCommand;
 using testing_host::RunningVantor;
+using testing_host::SoundServer;
 using testing_host::VirtualDisplay;
 
 int timesSaid(const std::string& said, const std::string& line) {
@@ -185,28 +187,6 @@ TEST(SdlAudio, ADeviceSdlStopsIsTakenAsLostAndItsQueuedRemovalSparesTheNext) {
   SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
-// A PulseAudio daemon of our own, on a socket in `dir`, its pid ours to kill.
-struct SoundServer {
-  pid_t pid = -1;
-  explicit SoundServer(const std::string& dir) {
-    std::vector<std::string> words = {"pulseaudio", "--daemonize=no", "--use-pid-file=no", "--system=false",
-                                      "--exit-idle-time=-1", "-n", "--load=module-null-sink",
-                                      "--load=module-native-protocol-unix auth-anonymous=1 socket=" + dir + "/native"};
-    // A killed server leaves its socket behind; ready once the new one is there, ten seconds at most.
-    fs::remove(dir + "/native");
-    pid = testing_host::spawnQuietly(words, "/dev/null");
-    for (int i = 0; i < 100 && pid > 0 && !fs::exists(dir + "/native"); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  void killHard() {
-    if (pid <= 0) return;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
-  }
-  ~SoundServer() { killHard(); }
-};
-
 // The program in a window on a real sound server that is killed while an exercise plays: the
 // loss is said once, the program plays on silently, a new server brings the sound back (said
 // once), and the power button ends it as always, settings saved.
@@ -215,8 +195,6 @@ TEST(SdlAudio, ASoundServerKilledWhilePlayingIsSaidOnceAndANewOneBringsTheSoundB
     GTEST_SKIP() << "needs pulseaudio and Xvfb (Debian packages pulseaudio, xvfb)";
   e2e::TempDrive drive;
   std::string dir = drive.root + "/pulse";
-  fs::create_directory(dir);
-  e2e::writeFile(dir + "/client.conf", "autospawn = no\n");
   VirtualDisplay x;
   ASSERT_FALSE(x.name.empty()) << "Xvfb did not start";
   EnvironmentChange display("DISPLAY", x.name.c_str());

@@ -12,11 +12,13 @@ vantor_jack_package() {
   for p in jackd1 jackd2 pipewire-jack; do vantor_installed "$p" && return 0; done
   echo jackd1
 }
-# strace: the monkey test traces the files the program names. pulseaudio: a sound server of the
-# test's own, killed under the window to lose its audio device. lintian: the Debian package's check.
-# The GM soundfonts besides TimGM6mb (FluidR3_GM, which becomes the default one, and csound's
-# sf_GMbank): the synthesizer's levels are tested on each.
-VANTOR_TEST_PACKAGES="googletest libgtest-dev libbenchmark-dev strace pulseaudio lintian xvfb xdotool x11-utils openbox appstream desktop-file-utils chromium
+# strace: the monkey test traces the files the program names. pulseaudio, pulseaudio-utils
+# (parec) and stress-ng: sound servers of the tests' own, killed under the window or heard with
+# every core busy. lintian: the Debian package's check. The GM soundfonts besides TimGM6mb
+# (FluidR3_GM, which becomes the default one, and csound's sf_GMbank): the synthesizer's levels
+# are tested on each.
+VANTOR_TEST_PACKAGES="googletest libgtest-dev libbenchmark-dev strace pulseaudio pulseaudio-utils stress-ng lintian
+  xvfb xdotool x11-utils openbox appstream desktop-file-utils chromium
   fluid-soundfont-gm csound-soundfont $(vantor_jack_package)"
 VANTOR_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 
