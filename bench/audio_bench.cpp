@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "bench_machine.h"
-#include "pc/clock.h"
-#include "pc/cpu.h"
+#include "pc/cpu/clock.h"
+#include "pc/cpu/cpu.h"
 #include "pc/host_work.h"
 #include "pc/machine.h"
-#include "pc/mixer.h"
+#include "pc/sound/mixer.h"
 #include "pc/pc.h"
 
 namespace {

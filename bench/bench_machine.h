@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "pc/machine.h"
-#include "pc/mixer.h"
+#include "pc/sound/mixer.h"
 
 namespace bench {
 

@@ -2,7 +2,7 @@
 // The emulated PC's own costs: a safe point with nothing pending, a port access to a device.
 #include <benchmark/benchmark.h>
 
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
 

@@ -15,8 +15,8 @@
 #include "files/load_dialog.h"
 #include "files/paths.h"
 #include "machine/dos_memory.h"
-#include "pc/bios_keyboard.h"
-#include "pc/clock.h"
+#include "pc/bios/bios_keyboard.h"
+#include "pc/cpu/clock.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
 

@@ -10,7 +10,7 @@
 #include "graphics/vga_draw.h"
 #include "machine/mouse.h"
 #include "pc/machine.h"
-#include "pc/vga.h"
+#include "pc/vga/vga.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cmath>
 
 #include "bench_machine.h"
-#include "pc/clock.h"
-#include "pc/cpu.h"
+#include "pc/cpu/clock.h"
+#include "pc/cpu/cpu.h"
 #include "pc/machine.h"
-#include "pc/memory.h"
-#include "pc/mixer.h"
+#include "pc/cpu/memory.h"
+#include "pc/sound/mixer.h"
 #include "pc/pc.h"
 
 namespace {

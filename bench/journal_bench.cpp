@@ -13,8 +13,8 @@
 #include <string>
 
 #include "bench_machine.h"
-#include "host/journal_reader.h"
-#include "host/stats_report.h"
+#include "host/journal/journal_reader.h"
+#include "host/journal/stats_report.h"
 #include "shell/startup.h"
 #include "training/journal.h"
 #include "training/training_settings.h"

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "bench_machine.h"
-#include "host/midi_synth.h"
-#include "pc/clock.h"
+#include "host/midi/midi_synth.h"
+#include "pc/cpu/clock.h"
 #include "pc/machine.h"
-#include "pc/midi_cable.h"
-#include "pc/mixer.h"
+#include "pc/sound/midi_cable.h"
+#include "pc/sound/mixer.h"
 #include "pc/pc.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_machine.h"
-#include "pc/clock.h"
+#include "pc/cpu/clock.h"
 #include "pc/machine.h"
 #include "sound/fm_driver.h"
 #include "sound/note_interface.h"

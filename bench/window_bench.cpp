@@ -17,15 +17,15 @@
 #include "graphics/vga_draw.h"
 #include "host/frontends.h"
 #include "host/options.h"
-#include "host/png_writer.h"
+#include "host/files/png_writer.h"
 #include "machine/keyboard.h"
 #include "machine/mouse.h"
 #include "pc/host_link.h"
 #include "pc/machine.h"
-#include "pc/memory.h"
-#include "pc/mouse_driver.h"
+#include "pc/cpu/memory.h"
+#include "pc/dos/mouse_driver.h"
 #include "pc/pc.h"
-#include "pc/vga.h"
+#include "pc/vga/vga.h"
 
 namespace {
 

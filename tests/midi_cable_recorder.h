@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pc/midi_cable.h"
+#include "pc/sound/midi_cable.h"
 
 namespace testing_pc {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "host/icon_image.h"
-#include "host/png_writer.h"
+#include "host/sdl/icon_image.h"
+#include "host/files/png_writer.h"
 
 int main(int argc, char** argv) {
   if (argc < 5) {

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/codepage437.h"
+#include "pc/bios/codepage437.h"
 #include "shell/data_file.h"
 
 namespace {

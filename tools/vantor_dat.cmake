@@ -12,7 +12,7 @@ if(NOT ZLIB_FOUND)
   message(FATAL_ERROR "Missing dependency zlib: install the Debian package zlib1g-dev")
 endif()
 
-add_executable(make_vantor_dat ${CMAKE_SOURCE_DIR}/tools/make_vantor_dat.cpp ${CMAKE_SOURCE_DIR}/src/pc/codepage437.cpp)
+add_executable(make_vantor_dat ${CMAKE_SOURCE_DIR}/tools/make_vantor_dat.cpp ${CMAKE_SOURCE_DIR}/src/pc/bios/codepage437.cpp)
 target_link_libraries(make_vantor_dat PRIVATE ZLIB::ZLIB PkgConfig::PNG)
 
 # In shape order; each file names its shape number as well.

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "host/data_files.h"
-#include "host/png_writer.h"
+#include "host/files/data_files.h"
+#include "host/files/png_writer.h"
 #include "host/script.h"
-#include "host/sdl_window.h"
-#include "pc/mouse_driver.h"
-#include "pc/vga.h"
+#include "host/sdl/sdl_window.h"
+#include "pc/dos/mouse_driver.h"
+#include "pc/vga/vga.h"
 
 namespace host {
 

@@ -12,11 +12,11 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include "host/midi_in.h"
-#include "pc/bios_keyboard.h"
-#include "pc/clock.h"
+#include "host/midi/midi_in.h"
+#include "pc/bios/bios_keyboard.h"
+#include "pc/cpu/clock.h"
 #include "pc/machine.h"
-#include "pc/pit.h"
+#include "pc/cpu/pit.h"
 
 namespace host {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "pc/cpu.h"
-#include "pc/vga.h"
+#include "pc/cpu/cpu.h"
+#include "pc/vga/vga.h"
 
 namespace host {
 

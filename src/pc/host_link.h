@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "pc/clock.h"
+#include "pc/cpu/clock.h"
 
 namespace pc {
 

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <thread>
 
-#include "pc/clock.h"
-#include "pc/mixer.h"
+#include "pc/cpu/clock.h"
+#include "pc/sound/mixer.h"
 
 namespace pc {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/clock.h"
-#include "pc/cpu.h"
+#include "pc/cpu/clock.h"
+#include "pc/cpu/cpu.h"
 
 namespace pc {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "e2e/run_vantor.h"
-#include "host/midi_synth.h"
+#include "host/midi/midi_synth.h"
 
 namespace {
 

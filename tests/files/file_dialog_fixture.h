@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "pc/clock.h"
+#include "pc/cpu/clock.h"
 #include "pc/dos_test_drive.h"
-#include "pc/mouse_driver.h"
+#include "pc/dos/mouse_driver.h"
 #include "ui/ui_fixture.h"
 
 namespace file_dialog_test {

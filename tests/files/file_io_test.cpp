@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "files/file_io.h"
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/dos_test_drive.h"
-#include "pc/pic.h"
+#include "pc/cpu/pic.h"
 
 namespace {
 

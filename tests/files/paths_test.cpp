@@ -5,7 +5,7 @@
 #include <string>
 
 #include "files/paths.h"
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/dos_test_drive.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "fuzz/fuzz_machine.h"
-#include "pc/dos_names.h"
-#include "pc/drives.h"
+#include "pc/dos/dos_names.h"
+#include "pc/drives/drives.h"
 #include "pc/pc.h"
 
 namespace {

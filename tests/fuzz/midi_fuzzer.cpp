@@ -7,12 +7,12 @@
 #include <string>
 
 #include "fuzz/fuzz_machine.h"
-#include "host/midi_parser.h"
-#include "host/midi_synth.h"
+#include "host/midi/midi_parser.h"
+#include "host/midi/midi_synth.h"
 #include "host/sine_soundfont.h"
-#include "pc/clock.h"
-#include "pc/midi_cable.h"
-#include "pc/mixer.h"
+#include "pc/cpu/clock.h"
+#include "pc/sound/midi_cable.h"
+#include "pc/sound/mixer.h"
 
 namespace {
 

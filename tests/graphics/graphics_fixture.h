@@ -10,10 +10,10 @@
 #include "graphics/vga_draw.h"
 #include "machine/mouse.h"
 #include "machine/timer.h"
-#include "pc/memory.h"
-#include "pc/mouse_driver.h"
+#include "pc/cpu/memory.h"
+#include "pc/dos/mouse_driver.h"
 #include "pc/pc.h"
-#include "pc/vga.h"
+#include "pc/vga/vga.h"
 #include "test_machine.h"
 
 namespace testing_graphics {

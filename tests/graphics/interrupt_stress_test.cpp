@@ -11,8 +11,8 @@
 #include "graphics_fixture.h"
 #include "machine/mouse.h"
 #include "machine/timer.h"
-#include "pc/cpu.h"
-#include "pc/pic.h"
+#include "pc/cpu/cpu.h"
+#include "pc/cpu/pic.h"
 
 namespace {
 

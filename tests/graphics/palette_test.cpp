@@ -9,7 +9,7 @@
 #include "graphics/vga_draw.h"
 #include "graphics_fixture.h"
 #include "pc/host_link.h"
-#include "pc/vga.h"
+#include "pc/vga/vga.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "graphics/vga_draw.h"
 #include "graphics_fixture.h"
 #include "machine/timer.h"
-#include "pc/pit.h"
+#include "pc/cpu/pit.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "graphics_fixture.h"
 #include "machine/mouse.h"
 #include "pc/pc.h"
-#include "pc/vga.h"
+#include "pc/vga/vga.h"
 
 namespace {
 

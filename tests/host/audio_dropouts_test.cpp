@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "host/options.h"
-#include "host/sdl_audio.h"
+#include "host/sdl/sdl_audio.h"
 #include "host/virtual_display.h"
 #include "pc/machine.h"
-#include "pc/mixer.h"
+#include "pc/sound/mixer.h"
 #include "pc/pc.h"
 
 namespace {

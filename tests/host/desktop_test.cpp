@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "e2e/run_vantor.h"
-#include "host/data_files.h"
-#include "host/icon_image.h"
+#include "host/files/data_files.h"
+#include "host/sdl/icon_image.h"
 #include "host/running_vantor.h"
-#include "host/sdl_window.h"
+#include "host/sdl/sdl_window.h"
 #include "host/virtual_display.h"
 #include "shell/data_file.h"
 

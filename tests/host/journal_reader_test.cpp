@@ -7,7 +7,7 @@
 
 #include "e2e/run_vantor.h"
 #include "host/journal_lines.h"
-#include "host/journal_reader.h"
+#include "host/journal/journal_reader.h"
 #include "shell/configuration.h"
 #include "training/journal.h"
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "host/jack_server.h"
-#include "host/midi_out.h"
-#include "pc/midi_cable.h"
+#include "host/midi/midi_out.h"
+#include "pc/sound/midi_cable.h"
 #include "test_machine.h"
 
 namespace {

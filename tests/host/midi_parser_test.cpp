@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "host/midi_parser.h"
+#include "host/midi/midi_parser.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "host/midi_synth.h"
-#include "host/midi_synth_levels.h"
-#include "pc/clock.h"
-#include "pc/midi_cable.h"
-#include "pc/mixer.h"
+#include "host/midi/midi_synth.h"
+#include "host/midi/midi_synth_levels.h"
+#include "pc/cpu/clock.h"
+#include "pc/sound/midi_cable.h"
+#include "pc/sound/mixer.h"
 #include "sine_soundfont.h"
 #include "pc/sound_measure.h"
 #include "sound/audio_measure.h"

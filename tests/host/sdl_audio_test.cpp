@@ -14,11 +14,11 @@
 #include "host/options.h"
 #include "host/running_vantor.h"
 #include "host/sound_server.h"
-#include "host/sdl_audio.h"
+#include "host/sdl/sdl_audio.h"
 #include "host/virtual_display.h"
 #include "pc/host_work.h"
 #include "pc/machine.h"
-#include "pc/mixer.h"
+#include "pc/sound/mixer.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "e2e/run_vantor.h"
 #include "e2e/training_screen.h"
-#include "host/journal_reader.h"
-#include "host/stats_report.h"
+#include "host/journal/journal_reader.h"
+#include "host/journal/stats_report.h"
 
 namespace {
 

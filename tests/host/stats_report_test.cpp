@@ -9,8 +9,8 @@
 #include <regex>
 
 #include "host/journal_lines.h"
-#include "host/journal_reader.h"
-#include "host/stats_report.h"
+#include "host/journal/journal_reader.h"
+#include "host/journal/stats_report.h"
 #include "training/journal.h"
 
 namespace {

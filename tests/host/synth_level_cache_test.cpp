@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/synth_level_cache.h"
+#include "host/midi/synth_level_cache.h"
 #include "virtual_display.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <iterator>
 #include <unistd.h>
 
-#include "host/wav_writer.h"
-#include "pc/clock.h"
+#include "host/files/wav_writer.h"
+#include "pc/cpu/clock.h"
 #include "pc/machine.h"
-#include "pc/mixer.h"
+#include "pc/sound/mixer.h"
 #include "pc/pc.h"
 #include "test_machine.h"
 

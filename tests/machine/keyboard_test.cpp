@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "machine/keyboard.h"
-#include "pc/bios_keyboard.h"
+#include "pc/bios/bios_keyboard.h"
 #include "test_machine.h"
 
 namespace {

@@ -8,11 +8,11 @@
 
 #include "graphics/graphics_fixture.h"
 #include "graphics/vga_draw.h"
-#include "pc/cpu.h"
-#include "pc/memory.h"
-#include "pc/mouse_driver.h"
+#include "pc/cpu/cpu.h"
+#include "pc/cpu/memory.h"
+#include "pc/dos/mouse_driver.h"
 #include "pc/pc.h"
-#include "pc/vga.h"
+#include "pc/vga/vga.h"
 #include "test_machine.h"
 
 namespace {

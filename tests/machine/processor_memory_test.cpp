@@ -3,7 +3,7 @@
 
 #include "machine/dos_memory.h"
 #include "machine/processor.h"
-#include "pc/memory.h"
+#include "pc/cpu/memory.h"
 #include "pc/pc.h"
 #include "test_machine.h"
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "machine/timer.h"
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/pc.h"
-#include "pc/pit.h"
+#include "pc/cpu/pit.h"
 #include "test_machine.h"
 
 namespace {

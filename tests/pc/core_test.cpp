@@ -4,15 +4,15 @@
 #include <vector>
 
 #include "graphics/drawing_unit.h"
-#include "pc/bios_keyboard.h"
-#include "pc/bios_timer.h"
-#include "pc/cpu.h"
+#include "pc/bios/bios_keyboard.h"
+#include "pc/bios/bios_timer.h"
+#include "pc/cpu/cpu.h"
 #include "pc/machine.h"
-#include "pc/memory.h"
+#include "pc/cpu/memory.h"
 #include "pc/pc.h"
-#include "pc/pic.h"
-#include "pc/pit.h"
-#include "pc/ports.h"
+#include "pc/cpu/pic.h"
+#include "pc/cpu/pit.h"
+#include "pc/cpu/ports.h"
 #include "test_machine.h"
 
 namespace {

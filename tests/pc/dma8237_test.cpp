@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "pc/clock.h"
-#include "pc/dma8237.h"
-#include "pc/memory.h"
+#include "pc/cpu/clock.h"
+#include "pc/cpu/dma8237.h"
+#include "pc/cpu/memory.h"
 #include "pc/pc.h"
 #include "test_machine.h"
 

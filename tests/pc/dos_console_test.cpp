@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "dos_test_drive.h"
-#include "pc/bios_keyboard.h"
-#include "pc/cpu.h"
-#include "pc/memory.h"
+#include "pc/bios/bios_keyboard.h"
+#include "pc/cpu/cpu.h"
+#include "pc/cpu/memory.h"
 #include "test_machine.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "dos_test_drive.h"
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 
 #include "dos_test_drive.h"
 #include "scratch_mount.h"
-#include "pc/dos_files.h"
-#include "pc/drives.h"
+#include "pc/dos/dos_files.h"
+#include "pc/drives/drives.h"
 #include "pc/machine.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "dos_test_drive.h"
-#include "pc/cpu.h"
-#include "pc/dos_find.h"
+#include "pc/cpu/cpu.h"
+#include "pc/dos/dos_find.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "pc/clock.h"
-#include "pc/cpu.h"
+#include "pc/cpu/clock.h"
+#include "pc/cpu/cpu.h"
 #include "pc/pc.h"
 
 namespace testing_gus {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "gus_access.h"
-#include "pc/gus.h"
-#include "pc/memory.h"
+#include "pc/sound/gus.h"
+#include "pc/cpu/memory.h"
 #include "test_machine.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "gus_access.h"
-#include "pc/gus.h"
-#include "pc/midi_cable.h"
+#include "pc/sound/gus.h"
+#include "pc/sound/midi_cable.h"
 #include "test_machine.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "gus_access.h"
 #include "pc/machine.h"
-#include "pc/pic.h"
+#include "pc/cpu/pic.h"
 #include "test_machine.h"
 
 namespace {

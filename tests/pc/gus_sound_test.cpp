@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "gus_access.h"
-#include "pc/gus_voice.h"
-#include "pc/mixer.h"
+#include "pc/sound/gus_voice.h"
+#include "pc/sound/mixer.h"
 #include "sound_measure.h"
 #include "test_machine.h"
 

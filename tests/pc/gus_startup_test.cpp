@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "pc/mixer.h"
+#include "pc/sound/mixer.h"
 #include "sound_measure.h"
 #include "test_machine.h"
 

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include "dos_test_drive.h"
-#include "pc/drives.h"
+#include "pc/drives/drives.h"
 #include "pc/host_work.h"
-#include "pc/mixer.h"
+#include "pc/sound/mixer.h"
 
 namespace {
 

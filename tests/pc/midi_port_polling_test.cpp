@@ -3,8 +3,8 @@
 // moment: the machine jumps there after a few reads instead of charging a read per microsecond.
 #include <gtest/gtest.h>
 
-#include "pc/clock.h"
-#include "pc/midi_cable.h"
+#include "pc/cpu/clock.h"
+#include "pc/sound/midi_cable.h"
 #include "pc/pc.h"
 #include "test_machine.h"
 

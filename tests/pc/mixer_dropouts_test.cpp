@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "pc/clock.h"
+#include "pc/cpu/clock.h"
 #include "pc/machine.h"
-#include "pc/mixer.h"
+#include "pc/sound/mixer.h"
 #include "pc/pc.h"
 #include "test_machine.h"
 

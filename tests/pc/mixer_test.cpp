@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "pc/clock.h"
+#include "pc/cpu/clock.h"
 #include "pc/machine.h"
-#include "pc/mixer.h"
+#include "pc/sound/mixer.h"
 #include "pc/pc.h"
 #include "sound_measure.h"
 #include "test_machine.h"

@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/machine.h"
-#include "pc/mouse_driver.h"
+#include "pc/dos/mouse_driver.h"
 #include "pc/pc.h"
 #include "test_machine.h"
 

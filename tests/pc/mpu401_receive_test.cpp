@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "pc/clock.h"
-#include "pc/midi_cable.h"
-#include "pc/mpu401.h"
+#include "pc/cpu/clock.h"
+#include "pc/sound/midi_cable.h"
+#include "pc/sound/mpu401.h"
 #include "pc/pc.h"
 #include "test_machine.h"
 

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "midi_cable_recorder.h"
-#include "pc/clock.h"
+#include "pc/cpu/clock.h"
 #include "pc/machine.h"
-#include "pc/mpu401.h"
+#include "pc/sound/mpu401.h"
 #include "pc/pc.h"
 #include "test_machine.h"
 

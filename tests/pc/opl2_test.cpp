@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "pc/clock.h"
+#include "pc/cpu/clock.h"
 #include "pc/machine.h"
-#include "pc/mixer.h"
-#include "pc/opl2.h"
+#include "pc/sound/mixer.h"
+#include "pc/sound/opl2.h"
 #include "pc/pc.h"
 #include "sound_measure.h"
 #include "test_machine.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "pc/resampler.h"
+#include "pc/sound/resampler.h"
 
 #include <gtest/gtest.h>
 

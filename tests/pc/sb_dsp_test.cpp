@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "midi_cable_recorder.h"
-#include "pc/clock.h"
+#include "pc/cpu/clock.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "pc/sb_dsp.h"
+#include "pc/sound/sb_dsp.h"
 #include "test_machine.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
-#include "pc/clock.h"
-#include "pc/mixer.h"
+#include "pc/cpu/clock.h"
+#include "pc/sound/mixer.h"
 #include "pc/pc.h"
-#include "pc/speaker.h"
+#include "pc/sound/speaker.h"
 #include "sound_measure.h"
 #include "test_machine.h"
 

@@ -6,11 +6,11 @@
 #include <functional>
 #include <vector>
 
-#include "pc/clock.h"
+#include "pc/cpu/clock.h"
 #include "pc/host_link.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "pc/vga.h"
+#include "pc/vga/vga.h"
 #include "test_machine.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "pc/host_link.h"
 #include "pc/machine.h"
-#include "pc/memory.h"
+#include "pc/cpu/memory.h"
 #include "pc/pc.h"
-#include "pc/vga.h"
+#include "pc/vga/vga.h"
 #include "test_machine.h"
 
 namespace {

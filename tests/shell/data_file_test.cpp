@@ -16,7 +16,7 @@
 #include "machine/mouse.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "pc/vga.h"
+#include "pc/vga/vga.h"
 #include "shell/data_file.h"
 #include "test_machine.h"
 

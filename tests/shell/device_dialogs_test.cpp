@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/clock.h"
+#include "pc/cpu/clock.h"
 #include "pc/machine.h"
 #include "sound/note_interface.h"
 #include "training/training_settings.h"

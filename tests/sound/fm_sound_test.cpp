@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "audio_measure.h"
-#include "pc/mixer.h"
+#include "pc/sound/mixer.h"
 #include "pc/pc.h"
 #include "sound/fm_driver.h"
 #include "sound/note_interface.h"

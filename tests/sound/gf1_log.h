@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "pc/ports.h"
+#include "pc/cpu/ports.h"
 #include "pc/registers.h"
 #include "sound/card_ports.h"
 #include "sound/gus_card.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "gf1_log.h"
-#include "pc/ports.h"
+#include "pc/cpu/ports.h"
 #include "sound/gus_card.h"
 #include "sound/gus_midi_driver.h"
 

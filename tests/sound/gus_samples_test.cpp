@@ -7,7 +7,7 @@
 #include "../pc/dos_test_drive.h"
 #include "gf1_log.h"
 #include "machine/timer.h"
-#include "pc/clock.h"
+#include "pc/cpu/clock.h"
 #include "sound/card_ports.h"
 #include "sound/gus_card.h"
 #include "sound/gus_samples.h"

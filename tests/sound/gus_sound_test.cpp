@@ -14,13 +14,13 @@
 #include <unistd.h>
 #include <utility>
 
-#include "pc/gus.h"
+#include "pc/sound/gus.h"
 
 #include "../pc/dos_test_drive.h"
 #include "audio_measure.h"
 #include "machine/timer.h"
-#include "pc/midi_cable.h"
-#include "pc/mixer.h"
+#include "pc/sound/midi_cable.h"
+#include "pc/sound/mixer.h"
 #include "pc/pc.h"
 #include "sound/card_ports.h"
 #include "sound/detect_gus.h"

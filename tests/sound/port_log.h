@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "pc/ports.h"
+#include "pc/cpu/ports.h"
 
 namespace testing_sound {
 

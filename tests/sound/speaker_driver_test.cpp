@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
-#include "pc/pit.h"
+#include "pc/cpu/pit.h"
 #include "port_log.h"
 #include "sound/speaker_driver.h"
 #include "test_machine.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "audio_measure.h"
-#include "pc/mixer.h"
+#include "pc/sound/mixer.h"
 #include "pc/pc.h"
 #include "sound/note_interface.h"
 #include "test_machine.h"

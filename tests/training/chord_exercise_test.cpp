@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "pc/ports.h"
+#include "pc/cpu/ports.h"
 #include "training/chord_exercise.h"
 #include "training/exercise.h"
 #include "training/note_names.h"

@@ -14,9 +14,9 @@
 
 #include "chords/chord_library.h"
 #include "machine/timer.h"
-#include "pc/bios_keyboard.h"
-#include "pc/clock.h"
-#include "pc/mouse_driver.h"
+#include "pc/bios/bios_keyboard.h"
+#include "pc/cpu/clock.h"
+#include "pc/dos/mouse_driver.h"
 #include "shell/main_screen.h"
 #include "sound/note_interface.h"
 #include "training/exercise.h"

@@ -3,7 +3,7 @@
 
 #include "machine/dos_memory.h"
 #include "machine/keyboard.h"
-#include "pc/memory.h"
+#include "pc/cpu/memory.h"
 #include "ui/widget.h"
 #include "ui_fixture.h"
 

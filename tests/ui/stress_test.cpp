@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "machine/keyboard.h"
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "ui/check_box.h"
 #include "ui/list_box.h"
 #include "ui/meter.h"

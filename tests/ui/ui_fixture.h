@@ -12,10 +12,10 @@
 #include "graphics/text.h"
 #include "graphics/vga_draw.h"
 #include "machine/mouse.h"
-#include "pc/bios_keyboard.h"
-#include "pc/mouse_driver.h"
+#include "pc/bios/bios_keyboard.h"
+#include "pc/dos/mouse_driver.h"
 #include "pc/pc.h"
-#include "pc/vga.h"
+#include "pc/vga/vga.h"
 #include "test_machine.h"
 
 namespace ui_test {

@@ -3,8 +3,8 @@
 set(VANTOR_APP_ID org.vantor.Vantor)
 set(VANTOR_ICON_SIZES 32 48 64 128 256)
 set(VANTOR_ICON_DIR ${CMAKE_BINARY_DIR}/icons/hicolor)
-add_executable(make_icons ${CMAKE_SOURCE_DIR}/tools/make_icons.cpp ${CMAKE_SOURCE_DIR}/src/host/icon_image.cpp
-                          ${CMAKE_SOURCE_DIR}/src/host/png_writer.cpp ${CMAKE_SOURCE_DIR}/src/host/file_sync.cpp)
+add_executable(make_icons ${CMAKE_SOURCE_DIR}/tools/make_icons.cpp ${CMAKE_SOURCE_DIR}/src/host/sdl/icon_image.cpp
+                          ${CMAKE_SOURCE_DIR}/src/host/files/png_writer.cpp ${CMAKE_SOURCE_DIR}/src/host/files/file_sync.cpp)
 target_link_libraries(make_icons PRIVATE PkgConfig::PNG)
 set(VANTOR_ICON_FILES "")
 foreach(size ${VANTOR_ICON_SIZES})
