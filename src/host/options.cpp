@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/options.h"
 
+#include "host/script.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -349,6 +351,7 @@ const char* usageText() {
       for (const char* c = option.help; *c; ++c) line += *c == '\n' ? "\n" + std::string(HELP_COLUMN, ' ') : std::string(1, *c);
       t += line + "\n";
     }
+    t += "\nScript commands (--script FILE, one a line, # a comment):\n" + scriptHelp();
     return t + "\n"
                "Program words: nogus, gus, nosb, sb PORT, noadlib, adlib, nompu, mpu PORT, journal, seed N,\n"
                "practice.\n";

@@ -99,85 +99,238 @@ void step(void*);
 
 void continueAt(pc::TimeNs at_ns) { pc::scheduleEvent(at_ns, step, nullptr); }
 
+// ---- What each command does when its time comes: true when it goes on later (its next step is
+// scheduled), false when the next command runs at once.
+
+bool runWait(Runner& r, const ScriptCommand& c, pc::TimeNs now) {
+  ++r.next;
+  continueAt(now + static_cast<pc::TimeNs>(c.wait_ns));
+  return true;
+}
+
+// Each key pressed, then released KEY_STEP_NS later.
+bool runKeys(Runner& r, const ScriptCommand& c, pc::TimeNs now) {
+  if (r.keyIndex >= c.keys.size()) {
+    r.keyIndex = 0;
+    ++r.next;
+    return false;
+  }
+  if (!r.keyDown) {
+    pc::KeyCode code;
+    if (pc::keyCodeForName(c.keys[r.keyIndex], code)) pc::pushKey(code);
+    r.keyDown = true;
+  } else {
+    r.keyDown = false;
+    ++r.keyIndex;
+  }
+  continueAt(now + KEY_STEP_NS);
+  return true;
+}
+
+void movePointer(Runner& r, int x, int y) {
+  if (r.devices.movePointer) r.devices.movePointer(x, y);
+}
+void setButton(Runner& r, int button, bool down) {
+  if (r.devices.setButton) r.devices.setButton(button, down);
+}
+
+bool runMove(Runner& r, const ScriptCommand& c, pc::TimeNs) {
+  movePointer(r, c.x, c.y);
+  ++r.next;
+  return false;
+}
+
+bool runClick(Runner& r, const ScriptCommand& c, pc::TimeNs now) {
+  if (!r.buttonDown) {
+    movePointer(r, c.x, c.y);
+    setButton(r, c.button, true);
+    r.buttonDown = true;
+    continueAt(now + CLICK_HOLD_NS);
+    return true;
+  }
+  setButton(r, c.button, false);
+  r.buttonDown = false;
+  ++r.next;
+  return false;
+}
+
+// Pressed at the start, DRAG_MOVES moves a mouse report apart, released at the end.
+bool runDrag(Runner& r, const ScriptCommand& c, pc::TimeNs now) {
+  if (r.dragMove == 0) {
+    movePointer(r, c.x, c.y);
+    setButton(r, c.button, true);
+  } else if (r.dragMove <= DRAG_MOVES) {
+    movePointer(r, c.x + (c.toX - c.x) * r.dragMove / DRAG_MOVES, c.y + (c.toY - c.y) * r.dragMove / DRAG_MOVES);
+  } else {
+    setButton(r, c.button, false);
+    r.dragMove = 0;
+    ++r.next;
+    return false;
+  }
+  ++r.dragMove;
+  continueAt(now + DRAG_MOVE_NS);
+  return true;
+}
+
+bool runShot(Runner& r, const ScriptCommand& c, pc::TimeNs) {
+  std::string error;
+  ++r.next;
+  if (r.devices.writeShot && !r.devices.writeShot(c.path, error)) {
+    std::fprintf(stderr, "vantor: %s:%d: cannot write %s: %s\n", r.script->fileName.c_str(), c.line, c.path.c_str(),
+                 error.c_str());
+    pc::endProgram(EXIT_USAGE);
+  }
+  return false;
+}
+
+bool runMidiIn(Runner& r, const ScriptCommand& c, pc::TimeNs) {
+  midiInArrive(c.bytes.data(), c.bytes.size());
+  ++r.next;
+  return false;
+}
+
+bool runQuit(Runner& r, const ScriptCommand&, pc::TimeNs) {
+  pc::requestClose();
+  ++r.next;
+  return false;
+}
+
+// ---- How each command is read: the words after its name (and the line as written, for type);
+// false with what it needs in `why`.
+
+bool inScreen(int x, int y) { return x >= 0 && x <= 639 && y >= 0 && y <= 479; }
+
+bool parseWait(const std::vector<std::string>& words, const std::string&, ScriptCommand& c, std::string& why) {
+  if (words.size() != 1 || !parseDuration(words[0], c.wait_ns)) {
+    why = "wait needs a time such as 1.5s, 300ms or 17t";
+    return false;
+  }
+  if (c.wait_ns > MAX_WAIT_S * pc::NS_PER_S) {
+    why = "a wait is at most 10000000s";
+    return false;
+  }
+  return true;
+}
+
+bool parseKey(const std::vector<std::string>& words, const std::string&, ScriptCommand& c, std::string& why) {
+  if (words.empty()) why = "key needs at least one key name";
+  for (const auto& w : words) {
+    pc::KeyCode code;
+    if (why.empty() && !pc::keyCodeForName(w, code)) why = "unknown key '" + w + "'";
+  }
+  c.keys = words;
+  return why.empty();
+}
+
+bool parseType(const std::vector<std::string>&, const std::string& text, ScriptCommand& c, std::string& why) {
+  for (const auto& ch : characters(text)) {
+    pc::KeyCode code;
+    if (!pc::keyCodeForName(ch, code)) {
+      why = "cannot type '" + ch + "'";
+      return false;
+    }
+    c.keys.push_back(ch);
+  }
+  return true;
+}
+
+// move X Y, click X Y [BUTTON]
+bool parsePoint(const std::vector<std::string>& words, ScriptCommand& c, size_t most, const char* verb, std::string& why) {
+  if (words.size() < 2 || words.size() > most || !parseInt(words[0], c.x) || !parseInt(words[1], c.y) ||
+      !inScreen(c.x, c.y)) {
+    why = std::string(verb) + " needs a column 0..639 and a screen line 0..479";
+    return false;
+  }
+  if (words.size() == 3 && !parseButton(words[2], c.button)) {
+    why = "click button must be left, right or middle";
+    return false;
+  }
+  return true;
+}
+bool parseMove(const std::vector<std::string>& w, const std::string&, ScriptCommand& c, std::string& why) {
+  return parsePoint(w, c, 2, "move", why);
+}
+bool parseClick(const std::vector<std::string>& w, const std::string&, ScriptCommand& c, std::string& why) {
+  return parsePoint(w, c, 3, "click", why);
+}
+
+bool parseDrag(const std::vector<std::string>& words, const std::string&, ScriptCommand& c, std::string& why) {
+  if (words.size() < 4 || words.size() > 5 || !parseInt(words[0], c.x) || !parseInt(words[1], c.y) ||
+      !parseInt(words[2], c.toX) || !parseInt(words[3], c.toY) || !inScreen(c.x, c.y) || !inScreen(c.toX, c.toY)) {
+    why = "drag needs two columns 0..639 and screen lines 0..479";
+    return false;
+  }
+  if (words.size() == 5 && !parseButton(words[4], c.button)) {
+    why = "drag button must be left, right or middle";
+    return false;
+  }
+  return true;
+}
+
+bool parseShot(const std::vector<std::string>& words, const std::string&, ScriptCommand& c, std::string& why) {
+  if (words.size() != 1) {
+    why = "shot needs one file name";
+    return false;
+  }
+  c.path = words[0];
+  return true;
+}
+
+bool parseMidiIn(const std::vector<std::string>& words, const std::string&, ScriptCommand& c, std::string& why) {
+  if (words.empty()) why = "midi-in needs bytes in hex, such as 90 3C 64";
+  for (const auto& w : words) {
+    if (!why.empty()) break;
+    if (w.size() > 2 || w.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+      why = "midi-in takes bytes of two hex digits each, not '" + w + "'";
+    else
+      c.bytes.push_back(static_cast<uint8_t>(std::strtoul(w.c_str(), nullptr, 16)));
+  }
+  return why.empty();
+}
+
+bool parseQuit(const std::vector<std::string>& words, const std::string&, ScriptCommand&, std::string& why) {
+  if (!words.empty()) why = "quit takes nothing";
+  return why.empty();
+}
+
+// One script command: its name, its argument as --help shows it, what it becomes, how it is read,
+// what it does, and its line in --help.
+struct ScriptVerb {
+  const char* name;
+  const char* argument;
+  ScriptCommand::Kind kind;
+  bool (*parse)(const std::vector<std::string>& words, const std::string& text, ScriptCommand& c, std::string& why);
+  bool (*run)(Runner& r, const ScriptCommand& c, pc::TimeNs now);
+  const char* help;
+};
+
+// Every script command, in the order --help lists them.
+const ScriptVerb SCRIPT_VERBS[] = {
+    {"wait", "1.5s|300ms|17t", ScriptCommand::Kind::Wait, parseWait, runWait, "let machine time pass (t: timer ticks)"},
+    {"key", "NAME...", ScriptCommand::Kind::Keys, parseKey, runKeys, "press and release each key, 40 ms apart"},
+    {"type", "TEXT", ScriptCommand::Kind::Keys, parseType, runKeys, "the rest of the line, one key per character"},
+    {"move", "X Y", ScriptCommand::Kind::Move, parseMove, runMove, "the pointer to column X, screen line Y"},
+    {"click", "X Y [left|right|middle]", ScriptCommand::Kind::Click, parseClick, runClick, "move there, press, 50 ms, release"},
+    {"drag", "X Y X2 Y2 [BUTTON]", ScriptCommand::Kind::Drag, parseDrag, runDrag,
+     "press at X Y, ten moves 20 ms apart, release at X2 Y2"},
+    {"shot", "FILE.png", ScriptCommand::Kind::Shot, parseShot, runShot, "the screen as displayed, 640 x 480"},
+    {"midi-in", "HEX...", ScriptCommand::Kind::MidiIn, parseMidiIn, runMidiIn, "bytes arriving at the MIDI input now"},
+    {"quit", "", ScriptCommand::Kind::Quit, parseQuit, runQuit, "ask the program to end, as closing the window does"},
+};
+
+const ScriptVerb& verbOf(ScriptCommand::Kind kind) {
+  for (const ScriptVerb& v : SCRIPT_VERBS)
+    if (v.kind == kind) return v;
+  return SCRIPT_VERBS[0];
+}
+
 // Runs commands from `next` until one of them takes time.
 void step(void*) {
   Runner& r = g_runner;
-  pc::TimeNs now = pc::lastKnownTime();
+  const pc::TimeNs now = pc::lastKnownTime();
   while (r.script && r.next < r.script->commands.size()) {
     const ScriptCommand& c = r.script->commands[r.next];
-    switch (c.kind) {
-    case ScriptCommand::Kind::Wait:
-      ++r.next;
-      continueAt(now + static_cast<pc::TimeNs>(c.wait_ns));
-      return;
-    case ScriptCommand::Kind::Keys: {
-      if (r.keyIndex >= c.keys.size()) {
-        r.keyIndex = 0;
-        ++r.next;
-        break;
-      }
-      if (!r.keyDown) {
-        pc::KeyCode code;
-        if (pc::keyCodeForName(c.keys[r.keyIndex], code)) pc::pushKey(code);
-        r.keyDown = true;
-      } else {
-        r.keyDown = false;
-        ++r.keyIndex;
-      }
-      continueAt(now + KEY_STEP_NS);
-      return;
-    }
-    case ScriptCommand::Kind::Move:
-      if (r.devices.movePointer) r.devices.movePointer(c.x, c.y);
-      ++r.next;
-      break;
-    case ScriptCommand::Kind::Click:
-      if (!r.buttonDown) {
-        if (r.devices.movePointer) r.devices.movePointer(c.x, c.y);
-        if (r.devices.setButton) r.devices.setButton(c.button, true);
-        r.buttonDown = true;
-        continueAt(now + CLICK_HOLD_NS);
-        return;
-      }
-      if (r.devices.setButton) r.devices.setButton(c.button, false);
-      r.buttonDown = false;
-      ++r.next;
-      break;
-    case ScriptCommand::Kind::Drag:
-      if (r.dragMove == 0) {
-        if (r.devices.movePointer) r.devices.movePointer(c.x, c.y);
-        if (r.devices.setButton) r.devices.setButton(c.button, true);
-      } else if (r.dragMove <= DRAG_MOVES) {
-        if (r.devices.movePointer)
-          r.devices.movePointer(c.x + (c.toX - c.x) * r.dragMove / DRAG_MOVES, c.y + (c.toY - c.y) * r.dragMove / DRAG_MOVES);
-      } else {
-        if (r.devices.setButton) r.devices.setButton(c.button, false);
-        r.dragMove = 0;
-        ++r.next;
-        break;
-      }
-      ++r.dragMove;
-      continueAt(now + DRAG_MOVE_NS);
-      return;
-    case ScriptCommand::Kind::Shot: {
-      std::string error;
-      ++r.next;
-      if (r.devices.writeShot && !r.devices.writeShot(c.path, error)) {
-        std::fprintf(stderr, "vantor: %s:%d: cannot write %s: %s\n", r.script->fileName.c_str(), c.line,
-                     c.path.c_str(), error.c_str());
-        pc::endProgram(EXIT_USAGE);
-      }
-      break;
-    }
-    case ScriptCommand::Kind::MidiIn:
-      midiInArrive(c.bytes.data(), c.bytes.size());
-      ++r.next;
-      break;
-    case ScriptCommand::Kind::Quit:
-      pc::requestClose();
-      ++r.next;
-      break;
-    }
+    if (verbOf(c.kind).run(r, c, now)) return;
   }
 }
 
@@ -185,75 +338,29 @@ void step(void*) {
 // "FILE:LINE: message".
 bool parseLine(std::string line, int lineNumber, Script& script, double& waited_s, std::string& error) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  std::string command = trim(line);
+  const std::string command = trim(line);
   if (command.empty() || command[0] == '#') return true;
-  size_t space = command.find_first_of(" \t");
-  std::string verb = command.substr(0, space);
-  std::string rest = space == std::string::npos ? "" : command.substr(space + 1);
-  std::istringstream args(rest);
+  const size_t space = command.find_first_of(" \t");
+  const std::string name = command.substr(0, space);
+  std::istringstream args(space == std::string::npos ? "" : command.substr(space + 1));
   std::vector<std::string> words;
   for (std::string w; args >> w;) words.push_back(w);
-  ScriptCommand c{};
-  c.line = lineNumber;
+  // The rest of the line exactly as written after the one separating space (for type).
+  std::string text = line.substr(line.find(name) + name.size());
+  if (!text.empty()) text.erase(0, 1);
   auto fail = [&](const std::string& message) {
     error = script.fileName + ":" + std::to_string(lineNumber) + ": " + message;
     return false;
   };
-  if (verb == "wait") {
-    c.kind = ScriptCommand::Kind::Wait;
-    if (words.size() != 1 || !parseDuration(words[0], c.wait_ns))
-      return fail("wait needs a time such as 1.5s, 300ms or 17t");
-    if (c.wait_ns > MAX_WAIT_S * pc::NS_PER_S) return fail("a wait is at most 10000000s");
-  } else if (verb == "key") {
-    c.kind = ScriptCommand::Kind::Keys;
-    if (words.empty()) return fail("key needs at least one key name");
-    for (const auto& w : words) {
-      pc::KeyCode code;
-      if (!pc::keyCodeForName(w, code)) return fail("unknown key '" + w + "'");
-    }
-    c.keys = words;
-  } else if (verb == "type") {
-    c.kind = ScriptCommand::Kind::Keys;
-    // The rest of the line exactly as written after the one separating space.
-    std::string text = line.substr(line.find(verb) + verb.size());
-    if (!text.empty()) text.erase(0, 1);
-    for (const auto& ch : characters(text)) {
-      pc::KeyCode code;
-      if (!pc::keyCodeForName(ch, code)) return fail("cannot type '" + ch + "'");
-      c.keys.push_back(ch);
-    }
-  } else if (verb == "move" || verb == "click") {
-    c.kind = verb == "move" ? ScriptCommand::Kind::Move : ScriptCommand::Kind::Click;
-    size_t need = verb == "move" ? 2 : 3;
-    if (words.size() < 2 || words.size() > need || !parseInt(words[0], c.x) || !parseInt(words[1], c.y) ||
-        c.x < 0 || c.x > 639 || c.y < 0 || c.y > 479)
-      return fail(verb + " needs a column 0..639 and a screen line 0..479");
-    if (words.size() == 3 && !parseButton(words[2], c.button)) return fail("click button must be left, right or middle");
-  } else if (verb == "drag") {
-    c.kind = ScriptCommand::Kind::Drag;
-    if (words.size() < 4 || words.size() > 5 || !parseInt(words[0], c.x) || !parseInt(words[1], c.y) ||
-        !parseInt(words[2], c.toX) || !parseInt(words[3], c.toY) || c.x < 0 || c.x > 639 || c.y < 0 ||
-        c.y > 479 || c.toX < 0 || c.toX > 639 || c.toY < 0 || c.toY > 479)
-      return fail("drag needs two columns 0..639 and screen lines 0..479");
-    if (words.size() == 5 && !parseButton(words[4], c.button)) return fail("drag button must be left, right or middle");
-  } else if (verb == "shot") {
-    c.kind = ScriptCommand::Kind::Shot;
-    if (words.size() != 1) return fail("shot needs one file name");
-    c.path = words[0];
-  } else if (verb == "midi-in") {
-    c.kind = ScriptCommand::Kind::MidiIn;
-    if (words.empty()) return fail("midi-in needs bytes in hex, such as 90 3C 64");
-    for (const auto& w : words) {
-      if (w.size() > 2 || w.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        return fail("midi-in takes bytes of two hex digits each, not '" + w + "'");
-      c.bytes.push_back(static_cast<uint8_t>(std::strtoul(w.c_str(), nullptr, 16)));
-    }
-  } else if (verb == "quit") {
-    c.kind = ScriptCommand::Kind::Quit;
-    if (!words.empty()) return fail("quit takes nothing");
-  } else {
-    return fail("unknown command '" + verb + "'");
-  }
+  const ScriptVerb* verb = nullptr;
+  for (const ScriptVerb& v : SCRIPT_VERBS)
+    if (name == v.name) verb = &v;
+  if (!verb) return fail("unknown command '" + name + "'");
+  ScriptCommand c{};
+  c.kind = verb->kind;
+  c.line = lineNumber;
+  std::string why;
+  if (!verb->parse(words, text, c, why)) return fail(why);
   if (c.kind == ScriptCommand::Kind::Wait) {
     waited_s += c.wait_ns / pc::NS_PER_S;
     if (waited_s > MAX_SCRIPT_WAIT_S) return fail("the waits add up to more than 1000000000 seconds");
@@ -312,6 +419,23 @@ std::string whyNoScript(const struct stat& st) {
 }
 
 } // namespace
+
+std::string scriptHelp() {
+  constexpr size_t HELP_COLUMN = 25;
+  std::string text;
+  for (const ScriptVerb& v : SCRIPT_VERBS) {
+    std::string line = std::string("  ") + v.name + (*v.argument ? " " : "") + v.argument;
+    line += line.size() + 1 < HELP_COLUMN ? std::string(HELP_COLUMN - line.size(), ' ') : "\n" + std::string(HELP_COLUMN, ' ');
+    text += line + v.help + "\n";
+  }
+  return text;
+}
+
+std::vector<std::string> scriptCommandNames() {
+  std::vector<std::string> names;
+  for (const ScriptVerb& v : SCRIPT_VERBS) names.push_back(v.name);
+  return names;
+}
 
 bool parseScript(const std::string& text, const std::string& fileName, Script& script, std::string& error) {
   script = Script{fileName, {}};

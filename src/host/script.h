@@ -44,4 +44,8 @@ struct ScriptDevices {
 };
 void setScriptDevices(const ScriptDevices& devices);
 
+// The script's commands as --help lists them, a line each, and their names.
+std::string scriptHelp();
+std::vector<std::string> scriptCommandNames();
+
 } // namespace host
