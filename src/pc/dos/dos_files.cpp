@@ -486,6 +486,17 @@ void closeAllFiles(bool keep) {
     if (g_files.handles[h].inUse) closeFile(g_files.handles[h], keep);
 }
 
+namespace {
+
+// The opened file under its handle, which goes back to the program in AX.
+void giveHandle(Registers& r, int handle, OpenFile& f) {
+  f.inUse = true;
+  g_files.handles[handle] = std::move(f);
+  r.ax = static_cast<uint16_t>(handle);
+}
+
+} // namespace
+
 void dosCreateFile(Registers& r) {
   if (r.cx & (ATTRIBUTE_VOLUME | ATTRIBUTE_DIRECTORY)) return dosFail(r, DOS_ACCESS_DENIED);
   int handle = freeHandle();
@@ -510,9 +521,7 @@ void dosCreateFile(Registers& r) {
     return dosFail(r, e);
   }
   f.dosPath = static_cast<const char*>(r.pointer);
-  f.inUse = true;
-  g_files.handles[handle] = std::move(f);
-  r.ax = static_cast<uint16_t>(handle);
+  giveHandle(r, handle, f);
 }
 
 void dosOpenFile(Registers& r) {
@@ -548,9 +557,7 @@ void dosOpenFile(Registers& r) {
     }
     f.dosPath = static_cast<const char*>(r.pointer);
   }
-  f.inUse = true;
-  g_files.handles[handle] = std::move(f);
-  r.ax = static_cast<uint16_t>(handle);
+  giveHandle(r, handle, f);
 }
 
 void dosCloseFile(Registers& r) {
