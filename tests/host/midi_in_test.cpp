@@ -53,7 +53,7 @@ std::unique_ptr<RtMidiOut> openOutput() {
 // the port reads are the safe points at which the host hands over what came in.
 Bytes readMpu(size_t count) {
   Bytes got;
-  auto giveUp = Clock::now() + std::chrono::seconds(5);
+  auto giveUp = Clock::now() + std::chrono::seconds(30);
   while (got.size() < count && Clock::now() < giveUp) {
     for (int i = 0; i < 1000; ++i)
       if (!(inPort8(STATUS) & pc::MPU_STATUS_DSR)) got.push_back(inPort8(DATA));
@@ -88,7 +88,7 @@ TEST(MidiInJack, NotesReachTheMpu401AndAClientThatGoesAwayIsSaidOnce) {
 
   testing::internal::CaptureStderr();
   withoutSigpipe([&] { output.reset(); });
-  auto giveUp = Clock::now() + std::chrono::seconds(5);
+  auto giveUp = Clock::now() + std::chrono::seconds(30);
   while (host::midiInRunning() && Clock::now() < giveUp) readMpu(0), inPort8(STATUS);
   for (int i = 0; i < 100000; ++i) inPort8(STATUS);
   std::string said = testing::internal::GetCapturedStderr();

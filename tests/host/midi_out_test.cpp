@@ -123,7 +123,7 @@ std::unique_ptr<RtMidiIn> openInput(RtMidi::Api api) {
 // thread, and the wait ends as soon as everything is there.
 std::vector<Bytes> receive(RtMidiIn& input, size_t count) {
   std::vector<Bytes> received;
-  auto giveUp = Clock::now() + std::chrono::seconds(5);
+  auto giveUp = Clock::now() + std::chrono::seconds(30);
   while (received.size() < count && Clock::now() < giveUp) {
     std::vector<unsigned char> message;
     input.getMessage(&message);
@@ -169,10 +169,15 @@ TEST_P(MidiOutApi, MessagesReachAClientThatGoesAwayAndThatIsSaidOnce) {
   const std::vector<Bytes> expected = {{0xC0, 5}, {0x90, 60, 100}, {0x90, 64, 100}, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}, {0x80, 60, 0}};
   EXPECT_EQ(receive(*input, expected.size()), expected);
 
-  // The next message after the once-a-second look at the ports says so.
+  // The first message after the once-a-second look at the ports says so; messages go on until it
+  // has looked, however late a loaded machine lets it.
   withoutSigpipe([&] { input.reset(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   testing::internal::CaptureStderr();
+  auto giveUp = Clock::now() + std::chrono::seconds(60);
+  while (host::midiOutRunning() && Clock::now() < giveUp) {
+    sendNote();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   for (int i = 0; i < 3; ++i) sendNote();
   std::string said = testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("vantor: MIDI out " + *ours + " has gone away; MIDI goes nowhere from now on"), std::string::npos) << said;
@@ -203,9 +208,10 @@ TEST(MidiOutJack, ServerThatStopsIsSaidOnceAndNothingWaits) {
   jack.kill();
   testing::internal::CaptureStderr();
   // Vantor plays on while JACK's threads, whose waits for the server end after a second, write
-  // into its broken pipes.
+  // into its broken pipes: at least that long, and until the loss is taken, however late.
   auto playedOn = Clock::now() + std::chrono::milliseconds(1500);
-  while (Clock::now() < playedOn) {
+  auto giveUp = Clock::now() + std::chrono::seconds(60);
+  while ((Clock::now() < playedOn || host::midiOutRunning()) && Clock::now() < giveUp) {
     sendNote();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

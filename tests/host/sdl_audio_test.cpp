@@ -206,8 +206,10 @@ TEST(SdlAudio, ASoundServerKilledWhilePlayingIsSaidOnceAndANewOneBringsTheSoundB
   EnvironmentChange home("HOME", dir.c_str());
   EnvironmentChange trace("VANTOR_TRACE_STARTUP", "1");
   std::string script = drive.root + "/play.txt";
+  // The screenshot tells the test when the script is well into the exercise's tones.
+  std::string inTones = drive.root + "/in-tones.png";
   e2e::writeFile(script, "wait 1s\nkey i\nwait 300ms\nkey n\ntype 30\nkey Enter\nwait 300ms\nkey Enter\n"
-                         "wait 500ms\nkey Enter\nwait 600s\n");
+                         "wait 500ms\nkey Enter\nwait 900ms\nshot " + inTones + "\nwait 600s\n");
 
   SoundServer first(dir);
   ASSERT_GT(first.pid, 0);
@@ -216,7 +218,10 @@ TEST(SdlAudio, ASoundServerKilledWhilePlayingIsSaidOnceAndANewOneBringsTheSoundB
   ASSERT_TRUE(vantor.mainScreenUp()) << e2e::readFile(vantor.errPath);
   EXPECT_EQ(timesSaid(e2e::readFile(vantor.errPath), "no sound"), 0) << e2e::readFile(vantor.errPath);
   // Into the exercise's tones (a device that rests on silence finds its loss at the next sound).
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(inTones) && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(inTones)) << e2e::readFile(vantor.errPath);
   first.killHard();
   ASSERT_TRUE(vantor.said("the audio device is gone")) << e2e::readFile(vantor.errPath);
   SoundServer second(dir);

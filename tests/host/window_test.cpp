@@ -317,9 +317,11 @@ std::string readText(const fs::path& path) {
   return s;
 }
 
-// Runs a user's xdotool commands while the PC polls its keyboard as the program's loops do;
-// the keys it read, and whether the commands succeeded.
-bool actAsUser(const std::string& commands, std::vector<pc::KeyCode>& keys) {
+// Runs a user's xdotool commands while the PC polls its keyboard as the program's loops do, then
+// polls on until `arrived` says what they did has reached the PC; the keys it read, and whether
+// the commands succeeded.
+bool actAsUser(const std::string& commands, std::vector<pc::KeyCode>& keys,
+               const std::function<bool()>& arrived = [] { return true; }) {
   pid_t user = startShell("exec timeout 60 sh -c '" + commands + "'");
   if (user <= 0) return false;
   auto poll = [&keys] {
@@ -331,9 +333,9 @@ bool actAsUser(const std::string& commands, std::vector<pc::KeyCode>& keys) {
   int status = -1;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   while (std::chrono::steady_clock::now() < deadline && waitpid(user, &status, WNOHANG) != user) poll();
-  // What the X server still holds for us arrives within the next few polls.
-  auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-  while (std::chrono::steady_clock::now() < settle) poll();
+  // What the X server still holds for us arrives in the polls that follow, however late.
+  auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < settle && !arrived()) poll();
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -387,7 +389,7 @@ TEST_F(SdlWindow, RealWindowTakesPointerAndKeysAndShowsTheScreen) {
                             " && xdotool windowfocus --sync $w mousemove --window $w --sync 100 200"
                             " && xdotool key --delay 40 a shift+b Left F1 Caps_Lock c Caps_Lock adiaeresis Return"
                             " && xdotool click 3",
-                        keys))
+                        keys, [&] { return keys.size() >= 7 && mouse.lastButtons == 2; })) // seven keys, then the click
       << "xdotool failed or timed out";
   std::string window = readText(windowId);
 
@@ -416,7 +418,7 @@ TEST_F(SdlWindow, RealWindowTakesPointerAndKeysAndShowsTheScreen) {
   std::string shot = (dir.path / "shot.png").string();
   host::Script script;
   runScript("shot " + shot + "\n", script);
-  delayMilliseconds(200);
+  for (int i = 0; i < 6000 && !fs::exists(shot); ++i) delayMilliseconds(10);
   e2e::Shot image = e2e::readShot(shot);
   ASSERT_EQ(image.width, W);
   ASSERT_EQ(image.height, H);
@@ -430,23 +432,25 @@ TEST_F(SdlWindow, RealWindowTakesPointerAndKeysAndShowsTheScreen) {
   keys.clear();
   ASSERT_TRUE(actAsUser("xdotool windowsize --sync " + window + " 1280 480 && xdotool mousemove --window " + window +
                             " --sync 420 300",
-                        keys));
+                        keys, [] { return mouse.cursorScreenX == 100 && mouse.cursorScreenY == 300; }));
   EXPECT_EQ(mouse.cursorScreenX, 100);
   EXPECT_EQ(mouse.cursorScreenY, 300);
-  ASSERT_TRUE(actAsUser("xdotool mousemove --window " + window + " --sync 10 50", keys));
+  ASSERT_TRUE(actAsUser("xdotool mousemove --window " + window + " --sync 10 50", keys,
+                        [] { return mouse.cursorScreenX == 0 && mouse.cursorScreenY == 50; }));
   EXPECT_EQ(mouse.cursorScreenX, 0);
   EXPECT_EQ(mouse.cursorScreenY, 50);
 
   // Alt+Enter switches full screen on and off and is no key for the program.
   for (bool fullscreen : {true, false}) {
-    ASSERT_TRUE(actAsUser("xdotool key alt+Return", keys));
+    ASSERT_TRUE(actAsUser("xdotool key alt+Return", keys, [&] { return host::sdlWindowFullscreen() == fullscreen; }));
     EXPECT_EQ(host::sdlWindowFullscreen(), fullscreen);
   }
   EXPECT_TRUE(keys.empty());
 
   // Back to text mode: the window goes away.
   restoreTextMode();
-  delayMilliseconds(100);
+  for (int i = 0; i < 6000 && std::system("xdotool search --onlyvisible --name '^Vantor$' >/dev/null 2>&1") == 0; ++i)
+    delayMilliseconds(10);
   EXPECT_NE(std::system("xdotool search --onlyvisible --name '^Vantor$' >/dev/null 2>&1"), 0);
 }
 
@@ -469,7 +473,7 @@ TEST_F(SdlWindow, AnIdleWindowStillShowsEveryChange) {
     std::function<void()> change;
   };
   const Case cases[] = {
-      {"nothing for a while", [] {}},
+      {"nothing for a while", [] { delayMilliseconds(300); }},
       {"a rectangle drawn", [] { fillRect(200, 150, 260, 170, 14); }},
       {"a colour of the DAC", [&] { setDac(1, 63, 20, 0); }},
       {"the start address", [] { setStartRow(0); }},
@@ -477,9 +481,13 @@ TEST_F(SdlWindow, AnIdleWindowStillShowsEveryChange) {
   };
   for (const Case& c : cases) {
     c.change();
-    delayMilliseconds(300);
+    // The window catches up in its own time; a minute at most on a loaded machine.
     std::vector<uint32_t> pixels;
-    ASSERT_TRUE(readWindowPixels(x.name, window, pixels));
+    for (int i = 0; i < 3000; ++i) {
+      ASSERT_TRUE(readWindowPixels(x.name, window, pixels));
+      if (pixels == composedRgb()) break;
+      delayMilliseconds(20);
+    }
     EXPECT_TRUE(pixels == composedRgb()) << "the window shows " << c.what;
   }
 }

@@ -106,14 +106,8 @@ bool unsignedField(std::string_view s, unsigned long max, unsigned long& value) 
   return true;
 }
 
-} // namespace
-
-bool parseJournalLine(std::string_view line, JournalRecord& r) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  std::vector<std::string_view> f;
-  split(line, '\t', f);
-  // Practice mode's lines carry one field more, the repeats, which the figures do not use.
-  if (f.size() != FIELD_COUNT && f.size() != FIELD_COUNT + 1) return false;
+// Fields 0-7: when, which session, seed and exercise, what was trained, on which device, how.
+bool parseHeading(const std::vector<std::string_view>& f, JournalRecord& r) {
   if (!dateAndTime(f[0], f[1], r.time_s)) return false;
   r.session = std::string(f[2]);
   unsigned long n;
@@ -130,74 +124,108 @@ bool parseJournalLine(std::string_view line, JournalRecord& r) {
     if (f[6] == DEVICE_WORDS[d]) r.deviceNumber = d;
   if (f[7] != "keyboard" && f[7] != "mouse" && f[7] != "midi" && f[7] != "mixed") return false;
   r.mode = std::string(f[7]);
+  return true;
+}
 
+// Fields 8-14: the lists of one item per question (the notes one more), and the two counts.
+struct AnswerFields {
   std::vector<std::string_view> notes, asked, answered, verdicts;
-  split(f[8], ' ', notes);
-  split(f[9], ' ', asked);
-  split(f[10], ' ', answered);
-  split(f[11], ' ', verdicts);
-  if (asked.empty() || answered.size() != asked.size() || verdicts.size() != asked.size()) return false;
   unsigned long right, wrong;
-  if (!unsignedField(f[12], 255, right) || !unsignedField(f[13], 255, wrong)) return false;
+};
+
+bool parseAnswerFields(const std::vector<std::string_view>& f, AnswerFields& a) {
+  split(f[8], ' ', a.notes);
+  split(f[9], ' ', a.asked);
+  split(f[10], ' ', a.answered);
+  split(f[11], ' ', a.verdicts);
+  if (a.asked.empty() || a.answered.size() != a.asked.size() || a.verdicts.size() != a.asked.size()) return false;
+  if (!unsignedField(f[12], 255, a.right) || !unsignedField(f[13], 255, a.wrong)) return false;
   if (f.size() == FIELD_COUNT + 1) {
     std::vector<std::string_view> repeats;
     split(f[14], ' ', repeats);
-    if (repeats.size() != asked.size()) return false;
+    if (repeats.size() != a.asked.size()) return false;
+    unsigned long n;
     for (std::string_view item : repeats)
       if (!unsignedField(item, 255, n)) return false;
   }
+  return true;
+}
 
-  r.questions.clear();
-  r.questions.reserve(asked.size());
-  std::vector<int> played; // interval training: the notes; chord training: the roots so far
-  if (!r.chords) {
-    for (std::string_view name : notes) {
-      int note = noteNumber(name);
-      if (note < 0) return false;
-      played.push_back(note);
-    }
-    if (played.size() != asked.size() + 1) return false;
+// A chord asked as "c5:maj7", answered by the symbol chosen; its root joins `roots`.
+bool parseChordQuestion(std::string_view asked, size_t colon, std::string_view answered, JournalQuestion& q,
+                        std::vector<int>& roots) {
+  int root = noteNumber(asked.substr(0, colon));
+  if (root < 0 || colon + 1 == asked.size() || answered.empty()) return false;
+  q.chord = true;
+  q.chordAsked = std::string(asked.substr(colon + 1));
+  q.chordAnswered = std::string(answered);
+  if (q.right && q.chordAsked != q.chordAnswered) return false;
+  q.lowNote = root;
+  roots.push_back(root);
+  return true;
+}
+
+// An interval in semitones, answered by one or "esc"; the verdict must be the one it earns.
+bool parseIntervalQuestion(std::string_view asked, std::string_view answered, JournalQuestion& q) {
+  long semitones, answer = 0;
+  if (!integer(asked, semitones) || semitones < -127 || semitones > 127) return false;
+  q.semitones = static_cast<int>(semitones);
+  q.answerGiven = answered != "esc";
+  if (q.answerGiven && (!integer(answered, answer) || answer < -32768 || answer > 32767)) return false;
+  q.answerSemitones = static_cast<int>(answer);
+  bool judgedRight = q.answerGiven && std::labs(answer) == std::labs(semitones);
+  return judgedRight == q.right;
+}
+
+// Interval training's notes: one more than the questions.
+bool parsePlayedNotes(const AnswerFields& a, std::vector<int>& played) {
+  for (std::string_view name : a.notes) {
+    int note = noteNumber(name);
+    if (note < 0) return false;
+    played.push_back(note);
   }
+  return played.size() == a.asked.size() + 1;
+}
+
+bool parseQuestions(const AnswerFields& a, JournalRecord& r) {
+  r.questions.clear();
+  r.questions.reserve(a.asked.size());
+  std::vector<int> played; // interval training: the notes; chord training: the roots so far
+  if (!r.chords && !parsePlayedNotes(a, played)) return false;
   size_t chordsSeen = 0;
   unsigned countedRight = 0;
-  for (size_t i = 0; i < asked.size(); ++i) {
+  for (size_t i = 0; i < a.asked.size(); ++i) {
     JournalQuestion q;
-    if (verdicts[i] != "R" && verdicts[i] != "W") return false;
-    q.right = verdicts[i] == "R";
+    if (a.verdicts[i] != "R" && a.verdicts[i] != "W") return false;
+    q.right = a.verdicts[i] == "R";
     countedRight += q.right;
-    size_t colon = asked[i].find(':');
+    size_t colon = a.asked[i].find(':');
     if (colon != std::string_view::npos) {
-      // A chord: "c5:maj7", answered by the symbol chosen.
-      int root = noteNumber(asked[i].substr(0, colon));
-      if (!r.chords || root < 0 || colon + 1 == asked[i].size() || answered[i].empty()) return false;
-      q.chord = true;
-      q.chordAsked = std::string(asked[i].substr(colon + 1));
-      q.chordAnswered = std::string(answered[i]);
-      if (q.right && q.chordAsked != q.chordAnswered) return false;
-      q.lowNote = root;
-      played.push_back(root);
+      if (!r.chords || !parseChordQuestion(a.asked[i], colon, a.answered[i], q, played)) return false;
       ++chordsSeen;
     } else {
-      long semitones, answer = 0;
-      if (!integer(asked[i], semitones) || semitones < -127 || semitones > 127) return false;
-      q.semitones = static_cast<int>(semitones);
-      q.answerGiven = answered[i] != "esc";
-      if (q.answerGiven && (!integer(answered[i], answer) || answer < -32768 || answer > 32767)) return false;
-      q.answerSemitones = static_cast<int>(answer);
-      bool judgedRight = q.answerGiven && std::labs(answer) == std::labs(semitones);
-      if (judgedRight != q.right) return false;
-      if (!r.chords) {
-        q.lowNote = std::min(played[i], played[i + 1]);
-      } else {
-        // Between the roots of the last two chords.
-        if (chordsSeen < 2) return false;
-        q.lowNote = std::min(played[chordsSeen - 2], played[chordsSeen - 1]);
-      }
+      if (!parseIntervalQuestion(a.asked[i], a.answered[i], q)) return false;
+      // Chord training: between the roots of the last two chords.
+      if (r.chords && chordsSeen < 2) return false;
+      size_t at = r.chords ? chordsSeen - 2 : i;
+      q.lowNote = std::min(played[at], played[at + 1]);
     }
     r.questions.push_back(std::move(q));
   }
-  if (r.chords && notes.size() != chordsSeen) return false;
-  return right == countedRight && wrong == asked.size() - countedRight;
+  if (r.chords && a.notes.size() != chordsSeen) return false;
+  return a.right == countedRight && a.wrong == a.asked.size() - countedRight;
+}
+
+} // namespace
+
+bool parseJournalLine(std::string_view line, JournalRecord& r) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::vector<std::string_view> f;
+  split(line, '\t', f);
+  // Practice mode's lines carry one field more, the repeats, which the figures do not use.
+  if (f.size() != FIELD_COUNT && f.size() != FIELD_COUNT + 1) return false;
+  AnswerFields answers;
+  return parseHeading(f, r) && parseAnswerFields(f, answers) && parseQuestions(answers, r);
 }
 
 Journal readJournal(std::string_view text) {

@@ -121,6 +121,44 @@ struct HeatRow {
   int own;                      // the column of the row's own item, -1 for none
 };
 
+// The column labels above the cells, at a slant when long.
+std::string heatColumns(const std::vector<std::string>& columns, int left, int top, int cell, bool slanted) {
+  std::string out;
+  for (size_t c = 0; c < columns.size(); ++c) {
+    int x = left + cell * static_cast<int>(c) + cell / 2;
+    if (slanted)
+      out += formatText("<text x=\"%d\" y=\"%d\" transform=\"rotate(-60 %d %d)\" class=\"label\">", x, top - 6, x,
+                        top - 6);
+    else
+      out += formatText("<text x=\"%d\" y=\"%d\" text-anchor=\"middle\" class=\"label\">", x, top - 8);
+    out += escape(columns[c]) + "</text>";
+  }
+  return out;
+}
+
+// One row at `y`: its label, a cell per column, and the number of its questions at `right`.
+std::string heatRow(const HeatRow& row, const std::vector<std::string>& columns, int left, int right, int y, int cell) {
+  unsigned total = 0;
+  for (unsigned n : row.counts) total += n;
+  std::string out = formatText("<text x=\"%d\" y=\"%d\" text-anchor=\"end\" class=\"label\">", left - 6,
+                               y + cell / 2 + 4) +
+                    escape(row.label) + "</text>";
+  for (size_t c = 0; c < columns.size(); ++c) {
+    unsigned n = row.counts[c];
+    double share = total ? static_cast<double>(n) / total : 0.0;
+    bool own = static_cast<int>(c) == row.own;
+    int x = left + cell * static_cast<int>(c);
+    out += formatText("<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"%s\" class=\"cell\"><title>", x, y,
+                      cell, cell, shade(own ? RIGHT_COLOUR : WRONG_COLOUR, share).c_str()) +
+           escape(row.label) + " as " + escape(columns[c]) +
+           formatText(": %u of %u (%.0f%%)</title></rect>", n, total, 100.0 * share);
+    if (n)
+      out += formatText("<text x=\"%d\" y=\"%d\" text-anchor=\"middle\" class=\"%s\">%u</text>", x + cell / 2,
+                        y + cell / 2 + 4, share > 0.5 ? "light" : "dark", n);
+  }
+  return out + formatText("<text x=\"%d\" y=\"%d\" class=\"count\">%u</text>", right + 6, y + cell / 2 + 4, total);
+}
+
 // What each asked item was answered as: a cell green on the row's own column, red elsewhere,
 // its shade the cell's share of the row's questions, whose number ends the row.
 std::string heatMap(const std::string& id, const std::string& title, const std::vector<HeatRow>& rows,
@@ -141,37 +179,9 @@ std::string heatMap(const std::string& id, const std::string& title, const std::
                     "questions.</p>" + svgOpen(width, height);
   out += formatText("<text x=\"%d\" y=\"12\" class=\"label\">answered as</text>", left);
   out += formatText("<text x=\"%d\" y=\"%d\" class=\"count\">asked</text>", right + 6, top - 8);
-  for (size_t c = 0; c < columns.size(); ++c) {
-    int x = left + cell * static_cast<int>(c) + cell / 2;
-    if (slanted)
-      out += formatText("<text x=\"%d\" y=\"%d\" transform=\"rotate(-60 %d %d)\" class=\"label\">", x, top - 6, x,
-                        top - 6);
-    else
-      out += formatText("<text x=\"%d\" y=\"%d\" text-anchor=\"middle\" class=\"label\">", x, top - 8);
-    out += escape(columns[c]) + "</text>";
-  }
-  for (size_t r = 0; r < rows.size(); ++r) {
-    const HeatRow& row = rows[r];
-    int y = top + cell * static_cast<int>(r);
-    unsigned total = 0;
-    for (unsigned n : row.counts) total += n;
-    out += formatText("<text x=\"%d\" y=\"%d\" text-anchor=\"end\" class=\"label\">", left - 6, y + cell / 2 + 4) +
-           escape(row.label) + "</text>";
-    for (size_t c = 0; c < columns.size(); ++c) {
-      unsigned n = row.counts[c];
-      double share = total ? static_cast<double>(n) / total : 0.0;
-      bool own = static_cast<int>(c) == row.own;
-      int x = left + cell * static_cast<int>(c);
-      out += formatText("<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"%s\" class=\"cell\"><title>", x, y,
-                        cell, cell, shade(own ? RIGHT_COLOUR : WRONG_COLOUR, share).c_str()) +
-             escape(row.label) + " as " + escape(columns[c]) +
-             formatText(": %u of %u (%.0f%%)</title></rect>", n, total, 100.0 * share);
-      if (n)
-        out += formatText("<text x=\"%d\" y=\"%d\" text-anchor=\"middle\" class=\"%s\">%u</text>", x + cell / 2,
-                          y + cell / 2 + 4, share > 0.5 ? "light" : "dark", n);
-    }
-    out += formatText("<text x=\"%d\" y=\"%d\" class=\"count\">%u</text>", right + 6, y + cell / 2 + 4, total);
-  }
+  out += heatColumns(columns, left, top, cell, slanted);
+  for (size_t r = 0; r < rows.size(); ++r)
+    out += heatRow(rows[r], columns, left, right, top + cell * static_cast<int>(r), cell);
   return out + "</svg></figure>\n";
 }
 

@@ -45,44 +45,45 @@ int midiDataBytes(uint8_t status) {
   }
 }
 
-bool midiParse(MidiParser& p, uint8_t byte, MidiMessage& message) {
-  // Realtime bytes may come between any two bytes, even inside a SysEx, and change nothing.
-  if (byte >= FIRST_REALTIME) return single(message, byte);
+namespace {
 
-  if (byte & 0x80) {
-    bool endsSysex = p.inSysex && byte == SYSEX_END && !p.sysexTooLong;
-    // Any status byte ends a SysEx; only F7h ends it whole, so anything else drops it.
-    p.inSysex = false;
-    p.dataCount = 0;
-    if (endsSysex) {
-      p.sysex.push_back(byte);
-      message = MidiMessage{};
-      message.sysex = p.sysex.data();
-      message.sysexLength = p.sysex.size();
-      return true;
-    }
-    if (byte == SYSEX_START) {
-      p.inSysex = true;
-      p.sysexTooLong = false;
-      p.sysex.clear();
-      p.sysex.push_back(byte);
+// A status byte (80h-F7h): it ends any SysEx and starts a message, or is one.
+bool parseStatus(MidiParser& p, uint8_t byte, MidiMessage& message) {
+  bool endsSysex = p.inSysex && byte == SYSEX_END && !p.sysexTooLong;
+  // Any status byte ends a SysEx; only F7h ends it whole, so anything else drops it.
+  p.inSysex = false;
+  p.dataCount = 0;
+  if (endsSysex) {
+    p.sysex.push_back(byte);
+    message = MidiMessage{};
+    message.sysex = p.sysex.data();
+    message.sysexLength = p.sysex.size();
+    return true;
+  }
+  if (byte == SYSEX_START) {
+    p.inSysex = true;
+    p.sysexTooLong = false;
+    p.sysex.clear();
+    p.sysex.push_back(byte);
+    p.status = 0;
+    return false;
+  }
+  // A stray F7h is a system common byte like the rest: it cancels running status.
+  p.status = byte == SYSEX_END ? 0 : byte;
+  if (byte < 0xF0 || byte == SYSEX_END) return false;
+  // The undefined F4h and F5h are dropped; tune request F6h stands alone.
+  if (midiDataBytes(byte) == 0) {
+    if (byte == 0xF4 || byte == 0xF5) {
       p.status = 0;
       return false;
     }
-    // A stray F7h is a system common byte like the rest: it cancels running status.
-    p.status = byte == SYSEX_END ? 0 : byte;
-    if (byte < 0xF0 || byte == SYSEX_END) return false;
-    // The undefined F4h and F5h are dropped; tune request F6h stands alone.
-    if (midiDataBytes(byte) == 0) {
-      if (byte == 0xF4 || byte == 0xF5) {
-        p.status = 0;
-        return false;
-      }
-      return finish(p, message);
-    }
-    return false;
+    return finish(p, message);
   }
+  return false;
+}
 
+// A data byte (00h-7Fh): part of a SysEx, or of the message its status began.
+bool parseData(MidiParser& p, uint8_t byte, MidiMessage& message) {
   if (p.inSysex) {
     if (p.sysex.size() + 1 < MIDI_MAX_SYSEX_BYTES) {
       p.sysex.push_back(byte);
@@ -95,6 +96,14 @@ bool midiParse(MidiParser& p, uint8_t byte, MidiMessage& message) {
   p.data[p.dataCount++] = byte;
   if (p.dataCount < midiDataBytes(p.status)) return false;
   return finish(p, message);
+}
+
+} // namespace
+
+bool midiParse(MidiParser& p, uint8_t byte, MidiMessage& message) {
+  // Realtime bytes may come between any two bytes, even inside a SysEx, and change nothing.
+  if (byte >= FIRST_REALTIME) return single(message, byte);
+  return byte & 0x80 ? parseStatus(p, byte, message) : parseData(p, byte, message);
 }
 
 } // namespace host

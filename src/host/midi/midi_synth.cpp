@@ -480,30 +480,26 @@ template <typename Mix> void atLevel(ChannelLevel& level, size_t frames, Mix mix
   }
 }
 
-// Adds `frames` (at most RENDER_FRAMES) to the interleaved `mix`; whether all of it was quiet.
-bool renderPart(float* mix, size_t frames) {
-  float* out[2 * MIDI_CHANNELS + 2]; // FluidSynth adds to what the buffers hold
-  for (int i = 0; i < 2 * MIDI_CHANNELS + 2; ++i) {
-    out[i] = &g_synth.buffers[i * RENDER_FRAMES];
-    std::fill_n(out[i], frames, 0.0f);
-  }
-  float* fx[2] = {out[2 * MIDI_CHANNELS], out[2 * MIDI_CHANNELS + 1]};
-  fluid_synth_process(g_synth.fluid, static_cast<int>(frames), 2, fx, 2 * MIDI_CHANNELS, out);
-  // The effects first, at their gain, then each channel's dry pair at its gain, added to them.
-  float* left = fx[0];
-  float* right = fx[1];
+// The effects first, at their gain, then each channel's dry pair (`dry`, by channel) at its gain,
+// added to them in `left` and `right`.
+void levelParts(float* left, float* right, float* const* dry, size_t frames) {
   atLevel(g_synth.effects, frames, [&](size_t i, float gain) {
     left[i] *= gain;
     right[i] *= gain;
   });
   for (int c = 0; c < MIDI_CHANNELS; ++c) {
-    const float* l = out[2 * c];
-    const float* r = out[2 * c + 1];
+    const float* l = dry[2 * c];
+    const float* r = dry[2 * c + 1];
     atLevel(g_synth.channels[c], frames, [&](size_t i, float gain) {
       left[i] += gain * l[i];
       right[i] += gain * r[i];
     });
   }
+}
+
+// Adds `left` and `right`, their peaks bent below the limiter's knee, to the interleaved `mix`;
+// whether all of it was quiet.
+bool limitInto(float* mix, const float* left, const float* right, size_t frames) {
   bool quiet = true;
   float envelope = g_synth.limiterEnvelope;
   for (size_t i = 0; i < frames; ++i) {
@@ -521,6 +517,19 @@ bool renderPart(float* mix, size_t frames) {
   }
   g_synth.limiterEnvelope = envelope > LIMIT_KNEE ? envelope : 0.0f;
   return quiet;
+}
+
+// Adds `frames` (at most RENDER_FRAMES) to the interleaved `mix`; whether all of it was quiet.
+bool renderPart(float* mix, size_t frames) {
+  float* out[2 * MIDI_CHANNELS + 2]; // FluidSynth adds to what the buffers hold
+  for (int i = 0; i < 2 * MIDI_CHANNELS + 2; ++i) {
+    out[i] = &g_synth.buffers[i * RENDER_FRAMES];
+    std::fill_n(out[i], frames, 0.0f);
+  }
+  float* fx[2] = {out[2 * MIDI_CHANNELS], out[2 * MIDI_CHANNELS + 1]};
+  fluid_synth_process(g_synth.fluid, static_cast<int>(frames), 2, fx, 2 * MIDI_CHANNELS, out);
+  levelParts(fx[0], fx[1], out, frames);
+  return limitInto(mix, fx[0], fx[1], frames);
 }
 
 // Nothing sounds: the frames pass without FluidSynth, however many the mixer asks for, so an idle
@@ -578,6 +587,36 @@ void skipSynth(void*, uint64_t frames) {
   passFrames(frames);
 }
 
+// Whether `path` is a SoundFont 2 file; the reason when not (with the package to install when
+// the default was not found).
+bool soundfontReadable(const std::string& path, bool isDefault, std::string& error) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    return failStart(error,
+                     "no soundfont " + path + (isDefault ? " (install the Debian package timgm6mb-soundfont)" : ""));
+  }
+  if (!fluid_is_soundfont(path.c_str())) {
+    g_synth.startError.clear();
+    return failStart(error, path + " is no SoundFont 2 file");
+  }
+  return true;
+}
+
+void setUpSettings(fluid_settings_t* settings, uint32_t rate_hz) {
+  fluid_settings_setnum(settings, "synth.sample-rate", rate_hz);
+  // Everything runs on the program thread, from the mixer's render: no locks, no helper threads.
+  fluid_settings_setint(settings, "synth.threadsafe-api", 0);
+  fluid_settings_setint(settings, "synth.cpu-cores", 1);
+  fluid_settings_setint(settings, "synth.lock-memory", 0);
+  fluid_settings_setint(settings, "synth.polyphony", POLYPHONY);
+  fluid_settings_setnum(settings, "synth.gain", SYNTH_GAIN);
+  // MIDI channel i renders to output pair i, each levelled apart; one effects pair for them all.
+  fluid_settings_setint(settings, "synth.audio-channels", MIDI_CHANNELS);
+  fluid_settings_setint(settings, "synth.audio-groups", MIDI_CHANNELS);
+  // A preset's samples are read when a channel chooses it, whatever the soundfont's size.
+  fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+}
+
 } // namespace
 
 std::string defaultSoundfontPath() {
@@ -594,32 +633,13 @@ bool startMidiSynth(const std::string& soundfontPath, std::string& error) {
   g_synth.startError.clear();
   quietFluidLog();
   oneOpenMpThread();
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    return failStart(error, "no soundfont " + path +
-                                (soundfontPath.empty() ? " (install the Debian package timgm6mb-soundfont)" : ""));
-  }
-  if (!fluid_is_soundfont(path.c_str())) {
-    g_synth.startError.clear();
-    return failStart(error, path + " is no SoundFont 2 file");
-  }
+  if (!soundfontReadable(path, soundfontPath.empty(), error)) return false;
   uint32_t rate_hz = pc::mixerRate_hz();
   if (rate_hz > MAX_RATE_HZ) return failStart(error, "FluidSynth renders at most 96000 Hz");
 
   fluid_settings_t* settings = g_synth.settings = new_fluid_settings();
   if (!settings) return failStart(error, "FluidSynth cannot start");
-  fluid_settings_setnum(settings, "synth.sample-rate", rate_hz);
-  // Everything runs on the program thread, from the mixer's render: no locks, no helper threads.
-  fluid_settings_setint(settings, "synth.threadsafe-api", 0);
-  fluid_settings_setint(settings, "synth.cpu-cores", 1);
-  fluid_settings_setint(settings, "synth.lock-memory", 0);
-  fluid_settings_setint(settings, "synth.polyphony", POLYPHONY);
-  fluid_settings_setnum(settings, "synth.gain", SYNTH_GAIN);
-  // MIDI channel i renders to output pair i, each levelled apart; one effects pair for them all.
-  fluid_settings_setint(settings, "synth.audio-channels", MIDI_CHANNELS);
-  fluid_settings_setint(settings, "synth.audio-groups", MIDI_CHANNELS);
-  // A preset's samples are read when a channel chooses it, whatever the soundfont's size.
-  fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+  setUpSettings(settings, rate_hz);
   g_synth.fluid = new_fluid_synth(settings);
   if (!g_synth.fluid) return failStart(error, "FluidSynth cannot start");
   g_synth.starting = false;

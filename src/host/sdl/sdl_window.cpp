@@ -524,16 +524,8 @@ void destroyWindow() {
   g_window = SdlWindow{};
 }
 
-} // namespace
-
-WindowSize fittingWindowSize(int width, int height) {
-  int scale = std::min(width / SCREEN_WIDTH, height / SCREEN_HEIGHT);
-  if (scale >= 2) return {SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale};
-  int unit = std::max(std::min(width / 4, height / 3), SCREEN_WIDTH / 2 / 4);
-  return {4 * unit, 3 * unit};
-}
-
-const pc::Frontend* openSdlWindow(const WindowSettings& settings, std::string& error) {
+// SDL's video, on the display the environment names; false with the reason when there is none.
+bool startVideo(std::string& error) {
   // The host's own handlers press the power button on Ctrl+C, windowed or headless.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -542,7 +534,7 @@ const pc::Frontend* openSdlWindow(const WindowSettings& settings, std::string& e
   // client library says so on stderr first); a console display is reached through SDL_VIDEODRIVER.
   if (!driverAsked && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
     error = "no display: DISPLAY and WAYLAND_DISPLAY are unset; use --headless";
-    return nullptr;
+    return false;
   }
   // Only the displays the environment names are tried.
   const char* display = std::getenv("DISPLAY");
@@ -553,13 +545,18 @@ const pc::Frontend* openSdlWindow(const WindowSettings& settings, std::string& e
                        : display    ? std::string("DISPLAY ") + display
                                     : std::string("WAYLAND_DISPLAY ") + wayland;
     error = "no display: cannot open " + what + " (" + SDL_GetError() + "); use --headless";
-    return nullptr;
+    return false;
   }
   if (!driverAsked && isDisplaylessDriver(SDL_GetCurrentVideoDriver())) {
     error = std::string("no display: SDL found only its ") + SDL_GetCurrentVideoDriver() + " driver; use --headless";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+// The hidden window, its renderer and its texture; false (nothing left open) when one fails.
+bool createWindow(const WindowSettings& settings, X11Link& x11, std::string& error) {
   g_window = SdlWindow{};
   g_window.frame.assign(static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT, 0xFF000000u);
   g_window.composed = g_window.frame;
@@ -570,14 +567,30 @@ const pc::Frontend* openSdlWindow(const WindowSettings& settings, std::string& e
   if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   g_window.window = SDL_CreateWindow("Vantor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale, flags);
-  X11Link x11 = g_window.window ? x11LinkOf(g_window.window) : X11Link{};
+  x11 = g_window.window ? x11LinkOf(g_window.window) : X11Link{};
   if (g_window.window) g_window.renderer = createRenderer(x11);
   if (g_window.renderer)
     g_window.texture = SDL_CreateTexture(g_window.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                          SCREEN_WIDTH, SCREEN_HEIGHT);
-  if (!g_window.texture) {
-    error = std::string("no window: ") + SDL_GetError() + "; use --headless";
-    destroyWindow();
+  if (g_window.texture) return true;
+  error = std::string("no window: ") + SDL_GetError() + "; use --headless";
+  destroyWindow();
+  return false;
+}
+
+} // namespace
+
+WindowSize fittingWindowSize(int width, int height) {
+  int scale = std::min(width / SCREEN_WIDTH, height / SCREEN_HEIGHT);
+  if (scale >= 2) return {SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale};
+  int unit = std::max(std::min(width / 4, height / 3), SCREEN_WIDTH / 2 / 4);
+  return {4 * unit, 3 * unit};
+}
+
+const pc::Frontend* openSdlWindow(const WindowSettings& settings, std::string& error) {
+  if (!startVideo(error)) return nullptr;
+  X11Link x11;
+  if (!createWindow(settings, x11, error)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }

@@ -10,12 +10,7 @@ namespace {
 // Envelope attenuation (9-bit, 0.1875 dB steps) from which an operator's output is below one step
 // of the 16-bit output: the exponent table's largest value, 4084, shifted right by 12 or more.
 constexpr uint16_t ENVELOPE_SILENT = 0x180;
-// The core's envelope generator states (Nuked OPL3: off, attack, decay, sustain, release).
-constexpr uint8_t ENVELOPE_OFF = 0;
-constexpr uint8_t ENVELOPE_ATTACK = 1;
-constexpr uint16_t ENVELOPE_FLOOR = 0x1FF;
 constexpr int OPL2_SLOTS = 18;
-constexpr int OPL2_CHANNELS = 9;
 
 void writeWaveSelect(Opl2Core& core, uint8_t reg) {
   // Quirk: an OPL2 plays sine waves whenever wave select is disabled, whatever E0h-F5h hold.
@@ -23,21 +18,52 @@ void writeWaveSelect(Opl2Core& core, uint8_t reg) {
   OPL3_WriteReg(&core.chip, reg, value);
 }
 
-// Whether the operator's output goes to the mix rather than only into another operator: the
-// core's own routing (connection, rhythm mode) says so.
-bool reachesOutput(const opl3_chip& chip, const opl3_slot& slot) {
-  for (int c = 0; c < OPL2_CHANNELS; ++c)
+// ---- The only code that reads or writes the core's internal fields: a core whose fields move or
+// change meaning is caught here at compile time, or by the quiet test's check against its output.
+
+static_assert(sizeof(opl3_slot::eg_rout) == 2 && sizeof(opl3_slot::eg_out) == 2, "9-bit envelope in 16 bits");
+static_assert(sizeof(opl3_slot::eg_gen) == 1 && sizeof(opl3_slot::eg_ksl) == 1, "envelope state and key scaling");
+static_assert(sizeof(opl3_slot::reg_tl) == 1 && sizeof(opl3_slot::reg_ksl) == 1 && sizeof(opl3_slot::key) == 1,
+              "register copies");
+static_assert(sizeof(opl3_chip::slot) / sizeof(opl3_slot) >= OPL2_SLOTS, "the OPL2's 18 operators");
+
+// The core's envelope generator states (Nuked OPL3: off, attack, decay, sustain, release).
+constexpr uint8_t ENVELOPE_OFF = 0;
+constexpr uint8_t ENVELOPE_ATTACK = 1;
+constexpr uint16_t ENVELOPE_FLOOR = 0x1FF;
+constexpr int OPL2_CHANNELS = 9;
+
+// What the quiet test needs of one operator.
+struct OperatorLevel {
+  bool heard;                 // its output goes to the mix, not only into another operator
+  bool attacking;             // its envelope may still rise
+  uint16_t leastAttenuation;  // envelope, total level and key scaling added, as the core adds them
+};
+
+OperatorLevel operatorLevel(const opl3_chip& chip, int index) {
+  const opl3_slot& slot = chip.slot[index];
+  OperatorLevel level{false, slot.eg_gen == ENVELOPE_ATTACK, 0};
+  // The core's own routing (connection, rhythm mode) says whether the output reaches the mix.
+  for (int c = 0; c < OPL2_CHANNELS && !level.heard; ++c)
     for (const int16_t* out : chip.channel[c].out)
-      if (out == &slot.out) return true;
-  return false;
+      if (out == &slot.out) level.heard = true;
+  // Key scaling is shifted by 8, 1, 2 or 0 for its four settings.
+  constexpr uint8_t KSL_SHIFT[4] = {8, 1, 2, 0};
+  level.leastAttenuation =
+      static_cast<uint16_t>(slot.eg_rout + (slot.reg_tl << 2) + (slot.eg_ksl >> KSL_SHIFT[slot.reg_ksl & 3]));
+  return level;
 }
 
-// The attenuation the operator's output has at the least: its envelope, total level and key
-// scaling, as the core adds them (key scaling shifted by 8, 1, 2 or 0 for its four settings).
-uint16_t leastAttenuation(const opl3_slot& slot) {
-  constexpr uint8_t KSL_SHIFT[4] = {8, 1, 2, 0};
-  return static_cast<uint16_t>(slot.eg_rout + (slot.reg_tl << 2) + (slot.eg_ksl >> KSL_SHIFT[slot.reg_ksl & 3]));
+// An operator whose key is up goes to the end of its release.
+void settleOperator(opl3_chip& chip, int index) {
+  opl3_slot& slot = chip.slot[index];
+  if (slot.key != 0) return;
+  slot.eg_rout = ENVELOPE_FLOOR;
+  slot.eg_out = ENVELOPE_FLOOR;
+  slot.eg_gen = ENVELOPE_OFF;
 }
+
+// ---- End of the core's internals.
 
 } // namespace
 
@@ -75,26 +101,20 @@ int16_t opl2CoreSample(Opl2Core& core) {
 
 bool opl2CoreQuiet(const Opl2Core& core) {
   for (int i = 0; i < OPL2_SLOTS; ++i) {
-    const opl3_slot& slot = core.chip.slot[i];
+    OperatorLevel level = operatorLevel(core.chip, i);
     // A modulator is heard only through its carrier, which it cannot make louder than the
     // carrier's own attenuation allows.
-    if (!reachesOutput(core.chip, slot)) continue;
+    if (!level.heard) continue;
     // Past its attack an envelope only falls or holds until a write: once every operator that is
     // heard is below the floor, nothing the chip outputs can reach a 16-bit step again, key held
     // or not. Tremolo only ever adds attenuation.
-    if (slot.eg_gen == ENVELOPE_ATTACK || leastAttenuation(slot) < ENVELOPE_SILENT) return false;
+    if (level.attacking || level.leastAttenuation < ENVELOPE_SILENT) return false;
   }
   return true;
 }
 
 void opl2CoreSettleReleased(Opl2Core& core) {
-  for (int i = 0; i < OPL2_SLOTS; ++i) {
-    opl3_slot& slot = core.chip.slot[i];
-    if (slot.key != 0) continue;
-    slot.eg_rout = ENVELOPE_FLOOR;
-    slot.eg_out = ENVELOPE_FLOOR;
-    slot.eg_gen = ENVELOPE_OFF;
-  }
+  for (int i = 0; i < OPL2_SLOTS; ++i) settleOperator(core.chip, i);
 }
 
 } // namespace pc
