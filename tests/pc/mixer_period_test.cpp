@@ -227,6 +227,50 @@ TEST(MixerRest, TheDeviceSleepsThroughARestOnceItHasPlayedTheRingOut) {
   }
 }
 
+// Each move of a rest, and why it came: into the rest on silence, into sleep once the device
+// has drained the ring, and out of it by a write or by the ring going away.
+TEST(MixerRest, EachMoveBetweenPlayingRestingAndAsleepSaysWhy) {
+  using pc::MixerState;
+  using pc::MixerWhy;
+  struct Case {
+    const char* name;
+    std::function<void()> end;
+    pc::MixerMove last;
+  };
+  const Case cases[] = {
+      {"a write", [] { outPort8(0x43, 0xB6); }, {MixerState::Asleep, MixerState::Playing, MixerWhy::SoundDue}},
+      {"the ring disabled", [] { pc::mixerDisableRing(); },
+       {MixerState::Asleep, MixerState::Resting, MixerWhy::RingChanged}},
+      // Woken by the change, and the new ring's frames rendered at once.
+      {"the ring enabled afresh", [] { pc::mixerEnableRing(64, logDeviceSleep); },
+       {MixerState::Resting, MixerState::Playing, MixerWhy::SoundDue}},
+  };
+  auto expectMove = [](const pc::MixerMove& expected, const char* name, const char* when) {
+    pc::MixerMove move = pc::mixerLastMove();
+    EXPECT_EQ(move.from, expected.from) << name << ", " << when;
+    EXPECT_EQ(move.to, expected.to) << name << ", " << when;
+    EXPECT_EQ(move.why, expected.why) << name << ", " << when;
+    EXPECT_EQ(pc::mixerState(), expected.to) << name << ", " << when;
+  };
+  for (const Case& c : cases) {
+    pc::buildMachine(realTimeConfig());
+    EXPECT_EQ(pc::mixerState(), MixerState::Playing) << c.name;
+    EXPECT_EQ(pc::mixerLastMove().why, MixerWhy::NewMachine) << c.name;
+    pc::mixerEnableRing(64, logDeviceSleep);
+    delayMilliseconds(20);
+    expectMove({MixerState::Playing, MixerState::Resting, MixerWhy::EverySilent}, c.name, "silent");
+    std::vector<int16_t> buffer(2 * 4096);
+    pc::mixerRingRead(buffer.data(), pc::mixerRingDepth_frames());
+    pc::mixerRingRead(buffer.data(), 256);
+    pc::mixerRingRead(buffer.data(), 256);
+    delayMilliseconds(100);
+    expectMove({MixerState::Resting, MixerState::Asleep, MixerWhy::DeviceDrained}, c.name, "drained");
+    c.end();
+    expectMove(c.last, c.name, "ended");
+    pc::shutdownMachine();
+  }
+}
+
 float g_level;
 void levelSource(void*, float* mix, size_t frames) {
   for (size_t i = 0; i < 2 * frames; ++i) mix[i] += g_level;

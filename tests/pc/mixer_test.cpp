@@ -81,6 +81,62 @@ TEST_F(MachineTest, SourcesAddUpAndClipInsteadOfWrappingAround) {
   }
 }
 
+// A source at a constant level that counts every call the mixer makes to it.
+struct CountedSource {
+  float level;
+  int calls = 0;
+};
+void countedRender(void* device, float* mix, size_t frames) {
+  auto* s = static_cast<CountedSource*>(device);
+  ++s->calls;
+  for (size_t i = 0; i < 2 * frames; ++i) mix[i] += s->level;
+}
+bool countedSilent(void* device) {
+  ++static_cast<CountedSource*>(device)->calls;
+  return false;
+}
+void countedSkip(void* device, uint64_t) { ++static_cast<CountedSource*>(device)->calls; }
+
+TEST(Mixer, ARemovedSourceIsNeverCalledAgainAndTheOthersSoundOn) {
+  struct Case {
+    const char* name;
+    int removed; // which of the three, or -1 for a source that was never added
+  };
+  const Case cases[] = {{"the first", 0}, {"the middle one", 1}, {"the last", 2}, {"one never added", -1}};
+  for (const Case& c : cases) {
+    pc::buildMachine(testing_pc::virtualConfig());
+    CountedSource sources[3] = {{0.125f}, {0.25f}, {0.5f}};
+    CountedSource stranger{0.0625f};
+    for (CountedSource& s : sources) {
+      pc::mixerAddSource(countedRender, &s, countedSilent, countedSkip, pc::MixerCoupling::Direct);
+    }
+    delayMilliseconds(5);
+    CountedSource& gone = c.removed < 0 ? stranger : sources[c.removed];
+    pc::mixerRemoveSource(countedRender, &gone);
+    int callsWhenRemoved = gone.calls;
+    float left = 0;
+    for (int i = 0; i < 3; ++i) left += i == c.removed ? 0.0f : sources[i].level;
+
+    pc::mixerCapture(true);
+    delayMilliseconds(20);
+    std::vector<int16_t> sound = pc::mixerTakeCaptured();
+    pc::mixerCapture(false);
+    delayMilliseconds(20); // unheard frames, where the mixer asks each source whether it is silent
+    pc::mixerRenderToNow();
+
+    ASSERT_FALSE(sound.empty()) << c.name;
+    const auto expected = static_cast<int16_t>(std::nearbyint(left * 32767.0f));
+    for (int16_t s : sound) ASSERT_EQ(s, expected) << c.name;
+    EXPECT_EQ(gone.calls, callsWhenRemoved) << c.name;
+    for (int i = 0; i < 3; ++i) {
+      if (i != c.removed) {
+        EXPECT_GT(sources[i].calls, 0) << c.name << ": source " << i << " sounds on";
+      }
+    }
+    pc::shutdownMachine();
+  }
+}
+
 // A 1 kHz tone at a quarter of full scale, riding on `offset` (as a card's line output may carry it).
 double g_tonePhase;
 void addTone(float offset, float* mix, size_t frames) {

@@ -656,6 +656,7 @@ bool startMidiSynth(const std::string& soundfontPath, std::string& error) {
 
 void stopMidiSynth() {
   pc::midiCableRemoveSink(onCableByte, nullptr);
+  pc::mixerRemoveSource(renderSynth, nullptr);
   freeFluid();
   g_synth.parsers = {};
   g_synth.pending.clear();

@@ -67,6 +67,23 @@ struct Sink {
   void* data;
 };
 
+// Where the device's reads stand. Filling: waiting to be as deep as its target, since the ring
+// was enabled or since it ran dry on a rest's silence. Playing: taking frames. Refilling: ran dry
+// where frames were due, and not yet deep enough again; the silence meanwhile is underrun.
+enum class ReaderPhase : uint8_t { Filling, Playing, Refilling };
+
+// Everything only the device thread touches between two enables of the ring.
+struct RingReader {
+  ReaderPhase phase = ReaderPhase::Filling;
+  uint64_t calm_frames = 0; // played since the last dropout or step back
+  int16_t lastPlayed[2] = {0, 0};
+  double anchorDepth = 0;   // the depth when playing started: what the drift correction keeps
+  double averageDepth = 0;
+  double fraction = 0;      // where between two frames the next output lies
+  double ratio = 1.0;       // frames read per frame played, as the drift correction last set it
+  uint32_t settleReads = 0; // reads since playing started, up to SETTLE_READS
+};
+
 struct Ring {
   std::array<int16_t, RING_CAPACITY_FRAMES * 2> samples{};
   std::atomic<uint64_t> written{0}; // frames, advanced by the program thread only
@@ -78,16 +95,7 @@ struct Ring {
   std::atomic<size_t> target_frames{0}; // the program thread sets it, the device thread grows it
   size_t base_frames = 0;                // the target it starts at and shrinks back to
   size_t max_frames = 0;                 // the deepest it may grow to
-  // Device thread only.
-  bool primed = false;
-  uint64_t calm_frames = 0; // played since the last dropout or step back
-  int16_t lastPlayed[2] = {0, 0};
-  bool starved = false;     // ran dry while playing, and not yet deep enough again
-  double anchorDepth = 0;  // the depth when playing started: what the drift correction keeps
-  double averageDepth = 0;
-  double fraction = 0;      // where between two frames the next output lies
-  double ratio = 1.0;       // frames read per frame played, as the drift correction last set it
-  uint32_t settleReads = 0; // reads since playing started, up to SETTLE_READS
+  RingReader reader;                     // the device thread's own; mixerEnableRing starts it afresh
   std::atomic<uint64_t> underrun{0};
   std::atomic<uint64_t> dropped{0};
   std::atomic<uint64_t> dropouts{0};
@@ -102,8 +110,10 @@ struct Mixer {
   int sourceCount = 0;
   std::array<Sink, MAX_SINKS> sinks{};
   int sinkCount = 0;
+  // A render is under way: a source that asks for one from inside it is already being brought up.
   bool rendering = false;
-  bool resting = false;
+  MixerState state = MixerState::Playing;
+  MixerMove lastMove{MixerState::Playing, MixerState::Playing, MixerWhy::NewMachine};
   // The newest frame handed on was silence: a rest that starts after it cannot click.
   bool lastFrameSilent = true;
   bool capturing = false;
@@ -111,8 +121,7 @@ struct Mixer {
   int renderEvent = NO_EVENT;
   TimeNs nextRender_ns = 0;
   MixerDeviceSleep deviceSleep = nullptr;
-  bool deviceAsleep = false;
-  int sleepEvent = NO_EVENT;
+  int sleepEvent = NO_EVENT; // the next look at whether a resting ring's device has drained
   std::array<float, BLOCK_FRAMES * 2> mix{};
   std::array<float, BLOCK_FRAMES * 2> sourceMix{};
   float dcPole = 1.0f;
@@ -249,32 +258,60 @@ void scheduleRender(TimeNs at_ns) {
   g_mixer.renderEvent = scheduleEvent(g_mixer.nextRender_ns, onRenderEvent, nullptr);
 }
 
+bool resting() { return g_mixer.state != MixerState::Playing; }
+
+void onSleepCheck(void*);
+
+void scheduleSleepCheck() {
+  g_mixer.sleepEvent = scheduleEvent(lastKnownTime() + DEVICE_SLEEP_CHECK_NS, onSleepCheck, nullptr);
+}
+
+void cancelSleepCheck() {
+  cancelEvent(g_mixer.sleepEvent);
+  g_mixer.sleepEvent = NO_EVENT;
+}
+
+// The one place the state changes. What each move does beyond that: into a rest the ring learns
+// that every frame to come is silence and a device that may sleep is watched until it drains; out
+// of a rest the ring learns where sound starts again; into and out of sleep the device is told.
+void moveTo(MixerState next, MixerWhy why) {
+  MixerState from = g_mixer.state;
+  g_mixer.state = next;
+  g_mixer.lastMove = MixerMove{from, next, why};
+  switch (next) {
+  case MixerState::Playing:
+    g_ring.restSilenceEnd.store(g_ring.written.load(std::memory_order_relaxed), std::memory_order_release);
+    cancelSleepCheck();
+    break;
+  case MixerState::Resting:
+    if (from == MixerState::Playing) {
+      g_ring.restSilenceEnd.store(UINT64_MAX, std::memory_order_release);
+      if (g_mixer.deviceSleep && g_ring.enabled.load(std::memory_order_relaxed)) scheduleSleepCheck();
+    }
+    break;
+  case MixerState::Asleep:
+    g_mixer.deviceSleep(true);
+    break;
+  }
+  // Told after the ring is topped up, so the device wakes to frames.
+  if (from == MixerState::Asleep && next != MixerState::Asleep) g_mixer.deviceSleep(false);
+}
+
 // The device sleeps only once it has read nothing but silence twice in a row, so the last buffer
 // it holds, which some backends play again and again, is silence.
 void onSleepCheck(void*) {
   g_mixer.sleepEvent = NO_EVENT;
   if (g_ring.emptyReads.load(std::memory_order_relaxed) >= 2) {
-    g_mixer.deviceAsleep = true;
-    g_mixer.deviceSleep(true);
+    moveTo(MixerState::Asleep, MixerWhy::DeviceDrained);
     return;
   }
-  g_mixer.sleepEvent = scheduleEvent(lastKnownTime() + DEVICE_SLEEP_CHECK_NS, onSleepCheck, nullptr);
+  scheduleSleepCheck();
 }
 
-void startRest() {
-  g_mixer.resting = true;
-  g_ring.restSilenceEnd.store(UINT64_MAX, std::memory_order_release);
-  if (g_mixer.deviceSleep && g_ring.enabled.load(std::memory_order_relaxed)) {
-    g_mixer.sleepEvent = scheduleEvent(lastKnownTime() + DEVICE_SLEEP_CHECK_NS, onSleepCheck, nullptr);
-  }
-}
-
-void wakeDevice() {
-  cancelEvent(g_mixer.sleepEvent);
-  g_mixer.sleepEvent = NO_EVENT;
-  if (!g_mixer.deviceAsleep) return;
-  g_mixer.deviceAsleep = false;
-  g_mixer.deviceSleep(false);
+// A ring enabled or disabled has a device that is awake, and no look at whether it drained.
+void ringChanged() {
+  cancelSleepCheck();
+  if (g_mixer.state == MixerState::Asleep) moveTo(MixerState::Resting, MixerWhy::RingChanged);
 }
 
 // Keeps sound flowing while the program runs and wakes the idle wait for ring refills; stops
@@ -283,7 +320,7 @@ void onRenderEvent(void*) {
   g_mixer.renderEvent = NO_EVENT;
   mixerRenderToNow();
   if (mayRest()) {
-    startRest();
+    moveTo(MixerState::Resting, MixerWhy::EverySilent);
     return;
   }
   TimeNs now = lastKnownTime();
@@ -296,7 +333,6 @@ void onRenderEvent(void*) {
 // much of it as brings it back to its depth, so the sound that follows reaches the device as
 // soon as it would have without the rest, and no later. A sleeping device wakes to that ring.
 void endRest(uint64_t target) {
-  g_mixer.resting = false;
   if (target > g_mixer.rendered) {
     uint64_t skipped = target - g_mixer.rendered;
     for (int i = 0; i < g_mixer.sourceCount; ++i) g_mixer.sources[i].skip(g_mixer.sources[i].device, skipped);
@@ -314,14 +350,13 @@ void endRest(uint64_t target) {
     }
     g_mixer.rendered = target;
   }
-  g_ring.restSilenceEnd.store(g_ring.written.load(std::memory_order_relaxed), std::memory_order_release);
-  wakeDevice();
+  moveTo(MixerState::Playing, MixerWhy::SoundDue);
   scheduleRender(lastKnownTime() + mixerRenderPeriod_ns());
 }
 
 // A consumer that appears while the long period runs gets its frames within a short one.
 void renderSoonerIfTaken() {
-  if (g_mixer.resting) {
+  if (resting()) {
     mixerRenderToNow();
     return;
   }
@@ -348,7 +383,7 @@ void mixerInit(uint32_t rate_hz) {
   g_mixer.sourceCount = 0;
   g_mixer.sinkCount = 0;
   g_mixer.rendering = false;
-  g_mixer.resting = false;
+  moveTo(MixerState::Playing, MixerWhy::NewMachine);
   g_mixer.lastFrameSilent = true;
   g_mixer.capturing = false;
   g_mixer.captured.clear();
@@ -362,16 +397,28 @@ TimeNs mixerRenderPeriod_ns() {
   return MIXER_UNHEARD_RENDER_PERIOD_NS;
 }
 
-bool mixerResting() { return g_mixer.resting; }
+bool mixerResting() { return resting(); }
+
+MixerState mixerState() { return g_mixer.state; }
+
+MixerMove mixerLastMove() { return g_mixer.lastMove; }
 
 bool mixerHeard() { return framesTakenAsTheyCome(); }
 
 void mixerAddSource(MixerRender render, void* device, MixerSilent isSilent, MixerSkip skip, MixerCoupling coupling) {
   // A resting mixer's frames so far are silence the new source never had a part in.
-  if (g_mixer.resting) mixerRenderToNow();
+  if (resting()) mixerRenderToNow();
   if (g_mixer.sourceCount < MAX_SOURCES) {
     g_mixer.sources[g_mixer.sourceCount++] = Source{render, device, isSilent, skip, coupling, DcBlocker{}};
   }
+}
+
+void mixerRemoveSource(MixerRender render, void* device) {
+  auto begin = g_mixer.sources.begin(), end = begin + g_mixer.sourceCount;
+  // The others keep their order, so the sum is added up as before.
+  auto kept = std::remove_if(begin, end, [&](const Source& s) { return s.render == render && s.device == device; });
+  std::fill(kept, end, Source{});
+  g_mixer.sourceCount = static_cast<int>(kept - begin);
 }
 
 void mixerAddSink(MixerSink sink, void* data) {
@@ -390,7 +437,7 @@ void mixerRenderTo(TimeNs time_ns) {
   g_mixer.rendering = true;
   uint64_t target = mixerFrameAt(time_ns);
   // A render up to now comes before every write that may change the sound.
-  if (g_mixer.resting) endRest(target);
+  if (resting()) endRest(target);
   while (g_mixer.rendered < target) {
     renderBlock(static_cast<size_t>(std::min<uint64_t>(BLOCK_FRAMES, target - g_mixer.rendered)));
   }
@@ -421,32 +468,27 @@ std::vector<int16_t> mixerTakeCaptured() {
 // [ring]
 
 void mixerEnableRing(size_t targetDepth_frames, MixerDeviceSleep sleep, size_t maxDepth_frames) {
-  wakeDevice();
+  ringChanged();
   g_mixer.deviceSleep = sleep;
   size_t target = std::clamp<size_t>(targetDepth_frames, 1, RING_CAPACITY_FRAMES / 2);
   g_ring.target_frames.store(target, std::memory_order_relaxed);
   g_ring.base_frames = target;
   g_ring.max_frames = std::clamp<size_t>(maxDepth_frames, target, RING_CAPACITY_FRAMES / 2);
-  g_ring.calm_frames = 0;
-  g_ring.lastPlayed[0] = g_ring.lastPlayed[1] = 0;
+  g_ring.reader = RingReader{};
+  g_ring.reader.averageDepth = static_cast<double>(target);
   // Start the ring empty at the present moment, so the device starts with current sound.
   g_ring.read.store(g_ring.written.load(std::memory_order_relaxed), std::memory_order_relaxed);
-  g_ring.primed = false;
-  g_ring.starved = false;
-  g_ring.fraction = 0.0;
-  g_ring.ratio = 1.0;
-  g_ring.averageDepth = static_cast<double>(target);
   g_ring.underrun.store(0, std::memory_order_relaxed);
   g_ring.dropped.store(0, std::memory_order_relaxed);
   g_ring.dropouts.store(0, std::memory_order_relaxed);
   g_ring.emptyReads.store(0, std::memory_order_relaxed);
-  g_ring.restSilenceEnd.store(g_mixer.resting ? UINT64_MAX : 0, std::memory_order_relaxed);
+  g_ring.restSilenceEnd.store(resting() ? UINT64_MAX : 0, std::memory_order_relaxed);
   g_ring.enabled.store(true, std::memory_order_release);
   renderSoonerIfTaken();
 }
 
 void mixerDisableRing() {
-  wakeDevice();
+  ringChanged();
   g_mixer.deviceSleep = nullptr;
   g_ring.enabled.store(false, std::memory_order_release);
 }
@@ -464,14 +506,16 @@ size_t growStep_frames() { return static_cast<size_t>(GROW_STEP_S * g_mixer.rate
 
 // The ring refills deeper before it plays again, as deep as its device allows.
 void noteDropout(size_t target) {
+  RingReader& rd = g_ring.reader;
   g_ring.dropouts.fetch_add(1, std::memory_order_relaxed);
-  g_ring.calm_frames = 0;
+  rd.calm_frames = 0;
   g_ring.target_frames.store(std::min(g_ring.max_frames, target + growStep_frames()), std::memory_order_relaxed);
 }
 
 size_t readRing(int16_t* stereo, size_t frames) {
   std::memset(stereo, 0, frames * 2 * sizeof(int16_t));
   if (!g_ring.enabled.load(std::memory_order_acquire)) return 0;
+  RingReader& rd = g_ring.reader;
   // Read before the depth: a rest that has ended by now has topped the ring up already.
   uint64_t restSilenceEnd = g_ring.restSilenceEnd.load(std::memory_order_acquire);
   uint64_t w = g_ring.written.load(std::memory_order_acquire);
@@ -479,14 +523,15 @@ size_t readRing(int16_t* stereo, size_t frames) {
   size_t depth = static_cast<size_t>(w - r);
   size_t target = g_ring.target_frames.load(std::memory_order_relaxed);
 
-  if (!g_ring.primed) {
+  if (rd.phase != ReaderPhase::Playing) {
     // After a start or an underrun, wait until the ring is as deep as the device needs; the
     // silence while it refills after an underrun is underrun too.
     if (depth < target) {
-      if (g_ring.starved && r >= restSilenceEnd) g_ring.underrun.fetch_add(frames, std::memory_order_relaxed);
+      if (rd.phase == ReaderPhase::Refilling && r >= restSilenceEnd) {
+        g_ring.underrun.fetch_add(frames, std::memory_order_relaxed);
+      }
       return 0;
     }
-    g_ring.starved = false;
     if (depth > target + frames) {
       // A burst after a stall of the program: play from the newest part, not with a long delay.
       size_t drop = depth - target;
@@ -494,10 +539,10 @@ size_t readRing(int16_t* stereo, size_t frames) {
       depth -= drop;
       g_ring.dropped.fetch_add(drop, std::memory_order_relaxed);
     }
-    g_ring.primed = true;
-    g_ring.anchorDepth = static_cast<double>(depth);
-    g_ring.averageDepth = g_ring.anchorDepth;
-    g_ring.settleReads = 0;
+    rd.phase = ReaderPhase::Playing;
+    rd.anchorDepth = static_cast<double>(depth);
+    rd.averageDepth = rd.anchorDepth;
+    rd.settleReads = 0;
   }
   if (depth > target + 4 * frames + RING_CAPACITY_FRAMES / 8) {
     // Far too deep (the device started late or stalled): jump to the target once.
@@ -505,33 +550,33 @@ size_t readRing(int16_t* stereo, size_t frames) {
     r += drop;
     depth -= drop;
     g_ring.dropped.fetch_add(drop, std::memory_order_relaxed);
-    g_ring.anchorDepth = static_cast<double>(depth);
-    g_ring.averageDepth = g_ring.anchorDepth;
-    g_ring.settleReads = 0;
+    rd.anchorDepth = static_cast<double>(depth);
+    rd.averageDepth = rd.anchorDepth;
+    rd.settleReads = 0;
   }
 
   // The two clocks drift apart slowly: the device reads at a ratio that follows the average
   // depth's distance from the anchor beyond a dead band, changing a little at every call, and
   // the frames between are interpolated, so no frame is ever dropped or played twice.
-  if (g_ring.settleReads < SETTLE_READS) {
-    ++g_ring.settleReads;
-    g_ring.averageDepth += (static_cast<double>(depth) - g_ring.averageDepth) / g_ring.settleReads;
-    g_ring.anchorDepth = g_ring.averageDepth;
+  if (rd.settleReads < SETTLE_READS) {
+    ++rd.settleReads;
+    rd.averageDepth += (static_cast<double>(depth) - rd.averageDepth) / rd.settleReads;
+    rd.anchorDepth = rd.averageDepth;
   } else {
-    g_ring.averageDepth += (static_cast<double>(depth) - g_ring.averageDepth) / 64.0;
+    rd.averageDepth += (static_cast<double>(depth) - rd.averageDepth) / 64.0;
   }
   // The dead band spans a render period: on a busy machine the program's renders come late and
   // in bursts, and the average moves by that much without any drift behind it.
   double slack = static_cast<double>(std::max<size_t>(frames / 4, mixerFrameAt(MIXER_RENDER_PERIOD_NS)));
-  double excess = g_ring.averageDepth - g_ring.anchorDepth;
+  double excess = rd.averageDepth - rd.anchorDepth;
   excess = excess > slack ? excess - slack : excess < -slack ? excess + slack : 0.0;
   double ratio = 1.0 + std::clamp(excess / (DRIFT_FOLLOW_S * g_mixer.rate_hz), -MAX_DRIFT, MAX_DRIFT);
-  g_ring.ratio = ratio;
+  rd.ratio = ratio;
 
   auto frame = [](uint64_t at, int c) {
     return static_cast<float>(g_ring.samples[static_cast<size_t>(at & (RING_CAPACITY_FRAMES - 1)) * 2 + c]);
   };
-  double fraction = g_ring.fraction;
+  double fraction = rd.fraction;
   size_t take = 0, made = 0;
   for (; made < frames; ++made) {
     // On a whole frame at the exact rate the frame itself is the output; between frames the
@@ -554,23 +599,23 @@ size_t readRing(int16_t* stereo, size_t frames) {
     take += whole;
     fraction -= static_cast<double>(whole);
   }
-  g_ring.fraction = fraction;
+  rd.fraction = fraction;
   if (made > 0) {
-    g_ring.lastPlayed[0] = stereo[2 * made - 2];
-    g_ring.lastPlayed[1] = stereo[2 * made - 1];
+    rd.lastPlayed[0] = stereo[2 * made - 2];
+    rd.lastPlayed[1] = stereo[2 * made - 1];
   }
-  g_ring.calm_frames += made;
+  rd.calm_frames += made;
   if (made < frames) {
     if (r + take > restSilenceEnd) {
       g_ring.underrun.fetch_add(frames - made, std::memory_order_relaxed);
-      g_ring.starved = true;
+      rd.phase = ReaderPhase::Refilling;
       // Running dry on silence only delays what follows; running dry on sound is heard.
-      if (g_ring.lastPlayed[0] != 0 || g_ring.lastPlayed[1] != 0) noteDropout(target);
+      if (rd.lastPlayed[0] != 0 || rd.lastPlayed[1] != 0) noteDropout(target);
     }
-    g_ring.primed = false;
-    g_ring.fraction = 0.0;
-  } else if (g_ring.calm_frames > SHRINK_AFTER_S * g_mixer.rate_hz && target > g_ring.base_frames) {
-    g_ring.calm_frames = 0;
+    if (rd.phase == ReaderPhase::Playing) rd.phase = ReaderPhase::Filling;
+    rd.fraction = 0.0;
+  } else if (rd.calm_frames > SHRINK_AFTER_S * g_mixer.rate_hz && target > g_ring.base_frames) {
+    rd.calm_frames = 0;
     g_ring.target_frames.store(std::max(g_ring.base_frames, target - growStep_frames()), std::memory_order_relaxed);
   }
   g_ring.read.store(r + take, std::memory_order_release);

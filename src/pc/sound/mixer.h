@@ -30,6 +30,25 @@ TimeNs mixerRenderPeriod_ns();
 // in between are silence that nobody needs to compute; a device ring plays silence meanwhile.
 bool mixerResting();
 
+// What the mixer is doing. Playing: it renders every period. Resting: as above, no render events;
+// a device ring plays silence. Asleep: resting, and the device ring's device has drained and been
+// told it may stop asking for frames. Each move records where it came from and why.
+enum class MixerState : uint8_t { Playing, Resting, Asleep };
+enum class MixerWhy : uint8_t {
+  NewMachine,    // mixerInit: a new machine starts playing from frame 0
+  EverySilent,   // every source and the newest frame are silent, and nothing wants every frame
+  DeviceDrained, // the device has read nothing but silence twice since the rest began
+  SoundDue,      // a render up to a later time, which comes before every write that changes the sound
+  RingChanged,   // the device ring was enabled or disabled: its device is awake again
+};
+struct MixerMove {
+  MixerState from;
+  MixerState to;
+  MixerWhy why;
+};
+MixerState mixerState();
+MixerMove mixerLastMove();
+
 // Called from buildMachine: a silent mixer at `rate_hz` with no sources, frame 0 at time 0.
 void mixerInit(uint32_t rate_hz);
 uint32_t mixerRate_hz();
@@ -48,6 +67,10 @@ enum class MixerCoupling : uint8_t { Ac, Direct };
 // A source without `isSilent` and `skip` is never taken as silent, so the mixer never rests.
 void mixerAddSource(MixerRender render, void* device, MixerSilent isSilent = nullptr, MixerSkip skip = nullptr,
                     MixerCoupling coupling = MixerCoupling::Ac);
+// Takes the source added with `render` and `device` out of the mix; it is never called again.
+// The frames not rendered yet go without it, so a device whose sound should last up to now
+// renders up to now first. Not from inside a render; a source not in the mix is no fault.
+void mixerRemoveSource(MixerRender render, void* device);
 
 // Whether anything takes the frames (a sink, the capture or a device ring). While nothing does,
 // the mixer makes no samples and steps silent sources over their frames, and a source may ask
