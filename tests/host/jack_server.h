@@ -43,16 +43,26 @@ public:
   JackServer() {
     jack_set_error_function(quietJack);
     jack_set_info_function(quietJack);
-    for (int n = 0; n < NAMES && pid_ < 0; ++n) {
-      lock_ = open(("/tmp/vantor-test-jack-" + std::to_string(n) + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-      if (lock_ >= 0 && flock(lock_, LOCK_EX | LOCK_NB) == 0) {
-        start("vantor-test-" + std::to_string(n));
-        if (pid_ > 0 || why.find("not installed") != std::string::npos) return;
+    // Tests running side by side wait their turn for a name (two minutes at most); a name whose
+    // server would not start gives way to the next.
+    const auto giveUp = Clock::now() + std::chrono::minutes(2);
+    bool tried = false;
+    while (Clock::now() < giveUp) {
+      for (int n = 0; n < NAMES; ++n) {
+        lock_ = open(("/tmp/vantor-test-jack-" + std::to_string(n) + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+        if (lock_ >= 0 && flock(lock_, LOCK_EX | LOCK_NB) == 0) {
+          tried = true;
+          start("vantor-test-" + std::to_string(n));
+          if (pid_ > 0 || why.find("not installed") != std::string::npos) return;
+        }
+        if (lock_ >= 0) close(lock_);
+        lock_ = -1;
       }
-      if (lock_ >= 0) close(lock_);
-      lock_ = -1;
+      // Every free name was tried and none started: no use waiting for the others.
+      if (tried) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    if (why.empty()) why = "every test JACK server name is in use";
+    why = "every test JACK server name stayed in use for two minutes";
   }
   ~JackServer() {
     if (pid_ > 0) {
