@@ -10,6 +10,7 @@
 #include "host/options.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/virtual_display.h"
+#include "host/wait_for.h"
 #include "pc/machine.h"
 #include "pc/sound/mixer.h"
 #include "pc/pc.h"
@@ -28,8 +29,19 @@ void speakerOn() {
 // The program thread stops rendering (the machine was busy) until the device has run dry on
 // the tone; a minute at most.
 bool stallUntilDropout(uint64_t count) {
-  for (int i = 0; i < 60000 && host::audioDropouts() < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  testing_host::waitFor([&] { return host::audioDropouts() >= count; }, std::chrono::minutes(1), std::chrono::milliseconds(1));
   return host::audioDropouts() == count;
+}
+
+// Renders the tone as machine time passes until the ring holds the depth it plays from (the
+// depth it refills to after a dropout included); a minute at most.
+bool fillRingWithTone() {
+  return testing_host::waitFor(
+      [] {
+        pc::mixerRenderToNow();
+        return pc::mixerRingDepth_frames() >= pc::mixerRingStats().target_frames;
+      },
+      std::chrono::minutes(1), std::chrono::milliseconds(1));
 }
 
 TEST(AudioDropouts, AreCountedAndSaidOnceWhenTheDeviceCloses) {
@@ -52,8 +64,7 @@ TEST(AudioDropouts, AreCountedAndSaidOnceWhenTheDeviceCloses) {
     speakerOn();
     for (uint64_t stall = 1; stall <= c.stalls; ++stall) {
       // Sound in the ring, then nothing more for a while.
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      pc::mixerRenderToNow();
+      ASSERT_TRUE(fillRingWithTone()) << pc::mixerRingDepth_frames() << " frames in the ring";
       ASSERT_TRUE(stallUntilDropout(stall)) << host::audioDropouts() << " dropouts";
     }
     testing::internal::CaptureStderr();

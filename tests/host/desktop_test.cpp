@@ -23,6 +23,7 @@
 #include "host/running_vantor.h"
 #include "host/sdl/sdl_window.h"
 #include "host/virtual_display.h"
+#include "host/wait_for.h"
 #include "shell/data_file.h"
 
 namespace {
@@ -369,8 +370,8 @@ TEST(WindowOnScreen, FitsSmallScreensAndALostDisplayEndsTheProgramAsClosingDoes)
     std::optional<Companion> windowManager;
     if (c.windowManager) {
       windowManager.emplace("openbox");
-      for (int i = 0; i < 600 && shellOutput("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id #") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      testing_host::waitFor([] { return shellOutput("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id #") != std::string::npos; },
+                            std::chrono::seconds(30), std::chrono::milliseconds(50));
     }
     e2e::TempDrive drive;
     RunningVantor vantor(drive, c.options);
@@ -384,20 +385,21 @@ TEST(WindowOnScreen, FitsSmallScreensAndALostDisplayEndsTheProgramAsClosingDoes)
     std::vector<int> frame = {0, 0, 0, 0};
     int left = -1, top = -1, width = -1, height = -1;
     host::WindowSize expected{c.width, c.height};
-    for (int i = 0; i < 300; ++i) {
-      if (c.windowManager) {
-        frame = propertyNumbers("xprop -id " + window + " _NET_FRAME_EXTENTS");
-        if (frame.size() != 4) frame = {0, 0, 0, 0};
-        expected = host::fittingWindowSize(c.screenWidth - frame[0] - frame[1], c.screenHeight - frame[2] - frame[3]);
-      }
-      std::string info = shellOutput("xwininfo -id " + window);
-      left = windowInfoField(info, "Absolute upper-left X");
-      top = windowInfoField(info, "Absolute upper-left Y");
-      width = windowInfoField(info, "Width");
-      height = windowInfoField(info, "Height");
-      if (width == expected.width && height == expected.height && (frame[2] > 0) == c.windowManager) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    testing_host::waitFor(
+        [&] {
+          if (c.windowManager) {
+            frame = propertyNumbers("xprop -id " + window + " _NET_FRAME_EXTENTS");
+            if (frame.size() != 4) frame = {0, 0, 0, 0};
+            expected = host::fittingWindowSize(c.screenWidth - frame[0] - frame[1], c.screenHeight - frame[2] - frame[3]);
+          }
+          std::string info = shellOutput("xwininfo -id " + window);
+          left = windowInfoField(info, "Absolute upper-left X");
+          top = windowInfoField(info, "Absolute upper-left Y");
+          width = windowInfoField(info, "Width");
+          height = windowInfoField(info, "Height");
+          return width == expected.width && height == expected.height && (frame[2] > 0) == c.windowManager;
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(100));
     EXPECT_EQ(width, expected.width) << c.screen;
     EXPECT_EQ(height, expected.height) << c.screen;
     EXPECT_GE(left - frame[0], 0) << c.screen;

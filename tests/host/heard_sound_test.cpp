@@ -30,6 +30,7 @@
 #include "host/running_vantor.h"
 #include "host/sound_server.h"
 #include "host/virtual_display.h"
+#include "host/wait_for.h"
 
 namespace {
 
@@ -83,15 +84,6 @@ struct Child {
   }
   ~Child() { end(); }
 };
-
-bool waitFor(const std::function<bool()>& event, std::chrono::seconds limit) {
-  auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    if (event()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return event();
-}
 
 std::vector<int16_t> readRaw(const std::string& path) {
   std::string bytes = e2e::readFile(path);
@@ -161,14 +153,7 @@ TEST(HeardSound, EveryNoteWholeInTuneAndOnTimeWithEveryCoreBusy) {
   // The benchmark may measure another build of the program.
   const char* program = std::getenv("VANTOR_HEARD_PROGRAM");
   RunningVantor vantor(drive, options, program ? program : VANTOR_EXE);
-  int status = -1;
-  waitFor([&] {
-    int s = 0;
-    if (waitpid(vantor.pid, &s, WNOHANG) != vantor.pid) return false;
-    vantor.pid = -1;
-    status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
-    return true;
-  }, std::chrono::seconds(280));
+  const int status = vantor.exitStatus(std::chrono::seconds(280));
   stressing.end();
   capture.end();
   std::string err = e2e::readFile(vantor.errPath);

@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "host/wait_for.h"
+
 namespace host_test {
 
 // Runs `f` with SIGPIPE blocked, as Vantor calls JACK: the test's own JACK clients, and the
@@ -37,37 +39,19 @@ inline void quietJack(const char*) {}
 // machine and frees the room of a killed one only when a server of its name starts again, so the
 // tests take turns on a few names, each held by a lock while in use.
 class JackServer {
-  using Clock = std::chrono::steady_clock;
-
 public:
   JackServer() {
     jack_set_error_function(quietJack);
     jack_set_info_function(quietJack);
-    // Tests running side by side wait their turn for a name (two minutes at most); a name whose
-    // server would not start gives way to the next.
-    const auto giveUp = Clock::now() + std::chrono::minutes(2);
-    bool tried = false;
-    while (Clock::now() < giveUp) {
-      for (int n = 0; n < NAMES; ++n) {
-        lock_ = open(("/tmp/vantor-test-jack-" + std::to_string(n) + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-        if (lock_ >= 0 && flock(lock_, LOCK_EX | LOCK_NB) == 0) {
-          tried = true;
-          start("vantor-test-" + std::to_string(n));
-          if (pid_ > 0 || why.find("not installed") != std::string::npos) return;
-        }
-        if (lock_ >= 0) close(lock_);
-        lock_ = -1;
-      }
-      // Every free name was tried and none started: no use waiting for the others.
-      if (tried) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    why = "every test JACK server name stayed in use for two minutes";
+    // Tests running side by side wait their turn for a name (two minutes at most); once every
+    // free name was tried and none started, there is no use waiting for the others.
+    if (!testing_host::waitFor([&] { return startOnAFreeName(); }, std::chrono::minutes(2), std::chrono::milliseconds(50)))
+      why = "every test JACK server name stayed in use for two minutes";
   }
   ~JackServer() {
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
-      if (!exited(Clock::now() + std::chrono::seconds(5))) kill();
+      if (!exited(std::chrono::seconds(5))) kill();
     }
     unsetenv("JACK_DEFAULT_SERVER");
     if (lock_ >= 0) close(lock_);
@@ -83,6 +67,22 @@ public:
 
 private:
   static constexpr int NAMES = 4;
+
+  // Tries each name no other test holds; true once one was tried (started, or `why` says why not).
+  bool startOnAFreeName() {
+    bool tried = false;
+    for (int n = 0; n < NAMES; ++n) {
+      lock_ = open(("/tmp/vantor-test-jack-" + std::to_string(n) + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+      if (lock_ >= 0 && flock(lock_, LOCK_EX | LOCK_NB) == 0) {
+        tried = true;
+        start("vantor-test-" + std::to_string(n));
+        if (pid_ > 0 || why.find("not installed") != std::string::npos) return true;
+      }
+      if (lock_ >= 0) close(lock_);
+      lock_ = -1;
+    }
+    return tried;
+  }
 
   void start(const std::string& name) {
     setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
@@ -101,31 +101,26 @@ private:
     }
     pid_ = pid;
     // Up when a client gets in; a server that ends first had no room or no jackd.
-    auto giveUp = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < giveUp) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        why = WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "jackd is not installed (apt-get install jackd1)"
-                                                               : "jackd did not start";
-        return;
-      }
-      jack_client_t* client = jack_client_open("vantor test probe", JackNoStartServer, nullptr);
-      if (client) {
-        jack_client_close(client);
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const bool settled = testing_host::waitFor(
+        [&] {
+          int status = 0;
+          if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            why = WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "jackd is not installed (apt-get install jackd1)"
+                                                                   : "jackd did not start";
+            return true;
+          }
+          jack_client_t* client = jack_client_open("vantor test probe", JackNoStartServer, nullptr);
+          if (client) jack_client_close(client);
+          return client != nullptr;
+        },
+        std::chrono::minutes(1), std::chrono::milliseconds(20));
+    if (settled) return;
     kill();
-    why = "jackd did not start within 10 s";
+    why = "jackd did not start within a minute";
   }
-  bool exited(Clock::time_point giveUp) {
-    while (Clock::now() < giveUp) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+  bool exited(std::chrono::milliseconds limit) {
+    return testing_host::waitFor([&] { return waitpid(pid_, nullptr, WNOHANG) == pid_; }, limit);
   }
 
   pid_t pid_ = -1;

@@ -16,6 +16,7 @@
 #include "host/jack_server.h"
 #include "host/running_vantor.h"
 #include "host/midi/midi_in.h"
+#include "host/wait_for.h"
 #include "pc/sound/mpu401.h"
 #include "pc/cpu/clock.h"
 #include "pc/machine.h"
@@ -25,7 +26,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using Clock = std::chrono::steady_clock;
 using host_test::JackServer;
 using host_test::withoutSigpipe;
 
@@ -53,12 +53,14 @@ std::unique_ptr<RtMidiOut> openOutput() {
 // the port reads are the safe points at which the host hands over what came in.
 Bytes readMpu(size_t count) {
   Bytes got;
-  auto giveUp = Clock::now() + std::chrono::seconds(30);
-  while (got.size() < count && Clock::now() < giveUp) {
-    for (int i = 0; i < 1000; ++i)
-      if (!(inPort8(STATUS) & pc::MPU_STATUS_DSR)) got.push_back(inPort8(DATA));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  testing_host::waitFor(
+      [&] {
+        if (got.size() >= count) return true;
+        for (int i = 0; i < 1000; ++i)
+          if (!(inPort8(STATUS) & pc::MPU_STATUS_DSR)) got.push_back(inPort8(DATA));
+        return false;
+      },
+      std::chrono::seconds(30), std::chrono::milliseconds(1));
   return got;
 }
 
@@ -88,8 +90,14 @@ TEST(MidiInJack, NotesReachTheMpu401AndAClientThatGoesAwayIsSaidOnce) {
 
   testing::internal::CaptureStderr();
   withoutSigpipe([&] { output.reset(); });
-  auto giveUp = Clock::now() + std::chrono::seconds(30);
-  while (host::midiInRunning() && Clock::now() < giveUp) readMpu(0), inPort8(STATUS);
+  // The port reads are the safe points at which the loss is taken.
+  testing_host::waitFor(
+      [] {
+        if (!host::midiInRunning()) return true;
+        inPort8(STATUS);
+        return false;
+      },
+      std::chrono::minutes(1), std::chrono::milliseconds(1));
   for (int i = 0; i < 100000; ++i) inPort8(STATUS);
   std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(said, "vantor: MIDI in " + name + " has gone away; nothing more comes in\n");
@@ -126,13 +134,17 @@ TEST(MidiInJack, ThePracticeModeOfTheProgramIsAnsweredFromAJackPort) {
   ASSERT_GT(vantor.pid, 0);
   // A fifth played again and again until the question, open once the exercise has played, takes it.
   const std::string journal = drive.vantorDir() + "/JOURNAL.TXT";
-  auto giveUp = Clock::now() + std::chrono::seconds(60);
-  while (e2e::readFile(journal).find("\tintervals\t") == std::string::npos && Clock::now() < giveUp) {
-    for (Bytes m : {Bytes{0x90, 60, 90}, Bytes{0x80, 60, 0}, Bytes{0x90, 67, 90}, Bytes{0x80, 67, 0}}) {
-      output->sendMessage(&m);
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
+  testing_host::waitFor(
+      [&] {
+        if (e2e::readFile(journal).find("\tintervals\t") != std::string::npos) return true;
+        // Played as a player would: each key's press and release 50 ms apart.
+        for (Bytes m : {Bytes{0x90, 60, 90}, Bytes{0x80, 60, 0}, Bytes{0x90, 67, 90}, Bytes{0x80, 67, 0}}) {
+          output->sendMessage(&m);
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+      },
+      std::chrono::minutes(1), std::chrono::milliseconds(0));
   const std::string line = e2e::readFile(journal);
   EXPECT_NE(line.find("\tmidi\t"), std::string::npos) << line;
   // A pair the opening window split answers from g5 to the next c5: a fifth down, right as well.
@@ -167,8 +179,14 @@ TEST(MidiInJack, AServerThatStopsIsSaidOnceAndTheInputsAreListed) {
   ASSERT_TRUE(host::startMidiIn(TEST_PORT, error)) << error;
   testing::internal::CaptureStderr();
   jack.kill();
-  auto giveUp = Clock::now() + std::chrono::seconds(10);
-  while (host::midiInRunning() && Clock::now() < giveUp) readMpu(0), inPort8(STATUS);
+  // The port reads are the safe points at which the loss is taken.
+  testing_host::waitFor(
+      [] {
+        if (!host::midiInRunning()) return true;
+        inPort8(STATUS);
+        return false;
+      },
+      std::chrono::minutes(1), std::chrono::milliseconds(1));
   for (int i = 0; i < 100000; ++i) inPort8(STATUS);
   std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(said, "vantor: MIDI in Vantor test:vantor test output has gone away with the JACK server; nothing more comes in\n");

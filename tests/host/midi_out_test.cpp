@@ -20,6 +20,7 @@
 
 #include "host/jack_server.h"
 #include "host/midi/midi_out.h"
+#include "host/wait_for.h"
 #include "pc/sound/midi_cable.h"
 #include "test_machine.h"
 
@@ -123,16 +124,14 @@ std::unique_ptr<RtMidiIn> openInput(RtMidi::Api api) {
 // thread, and the wait ends as soon as everything is there.
 std::vector<Bytes> receive(RtMidiIn& input, size_t count) {
   std::vector<Bytes> received;
-  auto giveUp = Clock::now() + std::chrono::seconds(30);
-  while (received.size() < count && Clock::now() < giveUp) {
-    std::vector<unsigned char> message;
-    input.getMessage(&message);
-    if (message.empty()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    } else {
-      received.emplace_back(message.begin(), message.end());
-    }
-  }
+  testing_host::waitFor(
+      [&] {
+        std::vector<unsigned char> message;
+        while (received.size() < count && (input.getMessage(&message), !message.empty()))
+          received.emplace_back(message.begin(), message.end());
+        return received.size() >= count;
+      },
+      std::chrono::seconds(30), std::chrono::milliseconds(1));
   return received;
 }
 
@@ -173,11 +172,13 @@ TEST_P(MidiOutApi, MessagesReachAClientThatGoesAwayAndThatIsSaidOnce) {
   // has looked, however late a loaded machine lets it.
   withoutSigpipe([&] { input.reset(); });
   testing::internal::CaptureStderr();
-  auto giveUp = Clock::now() + std::chrono::seconds(60);
-  while (host::midiOutRunning() && Clock::now() < giveUp) {
-    sendNote();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  testing_host::waitFor(
+      [] {
+        if (!host::midiOutRunning()) return true;
+        sendNote();
+        return false;
+      },
+      std::chrono::minutes(1));
   for (int i = 0; i < 3; ++i) sendNote();
   std::string said = testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("vantor: MIDI out " + *ours + " has gone away; MIDI goes nowhere from now on"), std::string::npos) << said;
@@ -209,12 +210,14 @@ TEST(MidiOutJack, ServerThatStopsIsSaidOnceAndNothingWaits) {
   testing::internal::CaptureStderr();
   // Vantor plays on while JACK's threads, whose waits for the server end after a second, write
   // into its broken pipes: at least that long, and until the loss is taken, however late.
-  auto playedOn = Clock::now() + std::chrono::milliseconds(1500);
-  auto giveUp = Clock::now() + std::chrono::seconds(60);
-  while ((Clock::now() < playedOn || host::midiOutRunning()) && Clock::now() < giveUp) {
-    sendNote();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  const auto playedOn = Clock::now() + std::chrono::milliseconds(1500);
+  testing_host::waitFor(
+      [&] {
+        if (Clock::now() >= playedOn && !host::midiOutRunning()) return true;
+        sendNote();
+        return false;
+      },
+      std::chrono::minutes(1), std::chrono::milliseconds(1));
   // Many times what RtMidi's buffer holds: a send that waited for room would never return.
   for (int i = 0; i < 10000; ++i) sendNote();
   std::string said = testing::internal::GetCapturedStderr();

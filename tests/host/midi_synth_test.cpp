@@ -12,6 +12,7 @@
 
 #include "host/midi/midi_synth.h"
 #include "host/midi/midi_synth_levels.h"
+#include "host/wait_for.h"
 #include "pc/cpu/clock.h"
 #include "pc/sound/midi_cable.h"
 #include "pc/sound/mixer.h"
@@ -273,9 +274,8 @@ TEST_F(MidiSynthTest, MeterBesideTheProgramFindsWhatVirtualTimeMeasuresOnTheSpot
   if (!host::synthPresetGain(0, 2, gain)) {
     EXPECT_EQ(gain, 1.0f) << "the plain gain meanwhile";
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (!host::synthPresetGain(0, 2, gain) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  testing_host::waitFor([&] { return host::synthPresetGain(0, 2, gain); }, std::chrono::minutes(2),
+                        std::chrono::milliseconds(1));
   EXPECT_EQ(gain, onTheSpot);
   EXPECT_TRUE(host::synthSoundfontGain(soundfontGain));
   EXPECT_EQ(soundfontGain, soundfontOnTheSpot);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/run_vantor.h"
+#include "host/wait_for.h"
 
 extern char** environ;
 
@@ -52,25 +53,18 @@ struct RunningVantor {
   }
   // Waits (a minute at most) for `text` on stderr.
   bool said(const std::string& text) const {
-    for (int i = 0; i < 600; ++i) {
-      if (e2e::readFile(errPath).find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return waitFor([&] { return e2e::readFile(errPath).find(text) != std::string::npos; }, std::chrono::minutes(1),
+                   std::chrono::milliseconds(100));
   }
   // The main screen's first frame, which VANTOR_TRACE_STARTUP reports.
   bool mainScreenUp() const { return said("first main-screen frame"); }
-  // The exit status once the program has ended (a minute at most), -1 if it had not.
-  int exitStatus() {
-    for (int i = 0; i < 600; ++i) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return -1;
+  // The exit status once the program has ended (a minute at most, or `limit`), -1 if it had not.
+  int exitStatus(std::chrono::milliseconds limit = std::chrono::minutes(1)) {
+    int status = 0;
+    if (!waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, limit, std::chrono::milliseconds(100)))
+      return -1;
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 };
 

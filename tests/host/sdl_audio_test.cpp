@@ -16,6 +16,7 @@
 #include "host/sound_server.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/virtual_display.h"
+#include "host/wait_for.h"
 #include "pc/host_work.h"
 #include "pc/machine.h"
 #include "pc/sound/mixer.h"
@@ -161,10 +162,13 @@ TEST(SdlAudio, ADeviceSdlStopsIsTakenAsLostAndItsQueuedRemovalSparesTheNext) {
 
   testing::internal::CaptureStderr();
   // SDL's thread finds the full disk within a few buffers; a minute at most.
-  for (int i = 0; i < 60000 && host::audioDeviceId() != 0; ++i) {
-    host::checkAudioDevice();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  testing_host::waitFor(
+      [] {
+        if (host::audioDeviceId() == 0) return true;
+        host::checkAudioDevice();
+        return false;
+      },
+      std::chrono::minutes(1), std::chrono::milliseconds(1));
   std::string said = vantorLines(testing::internal::GetCapturedStderr());
   EXPECT_EQ(said, "vantor: no sound: the audio device is gone (disk); it is tried again every 2 s\n");
   expectNothingWaitsOnTheDevice();
@@ -218,10 +222,8 @@ TEST(SdlAudio, ASoundServerKilledWhilePlayingIsSaidOnceAndANewOneBringsTheSoundB
   ASSERT_TRUE(vantor.mainScreenUp()) << e2e::readFile(vantor.errPath);
   EXPECT_EQ(timesSaid(e2e::readFile(vantor.errPath), "no sound"), 0) << e2e::readFile(vantor.errPath);
   // Into the exercise's tones (a device that rests on silence finds its loss at the next sound).
-  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!fs::exists(inTones) && std::chrono::steady_clock::now() < giveUp)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(fs::exists(inTones)) << e2e::readFile(vantor.errPath);
+  ASSERT_TRUE(testing_host::waitFor([&] { return fs::exists(inTones); }, std::chrono::minutes(1)))
+      << e2e::readFile(vantor.errPath);
   first.killHard();
   ASSERT_TRUE(vantor.said("the audio device is gone")) << e2e::readFile(vantor.errPath);
   SoundServer second(dir);

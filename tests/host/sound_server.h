@@ -14,6 +14,7 @@
 
 #include "e2e/run_vantor.h"
 #include "host/running_vantor.h"
+#include "host/wait_for.h"
 #include "host/virtual_display.h"
 
 namespace testing_host {
@@ -35,8 +36,8 @@ struct SoundServer {
     // A killed server leaves its socket behind; ready once the new one is there, a minute at most.
     std::filesystem::remove(dir + "/native");
     pid = spawnQuietly(words, dir + "/server.log");
-    for (int i = 0; i < 600 && pid > 0 && !std::filesystem::exists(dir + "/native"); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    waitFor([&] { return pid <= 0 || std::filesystem::exists(dir + "/native"); }, std::chrono::minutes(1),
+            std::chrono::milliseconds(100));
   }
   bool up() const { return pid > 0 && std::filesystem::exists(dir + "/native"); }
   // What a client of this server needs in its environment, for the life of the object.
