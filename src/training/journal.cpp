@@ -14,6 +14,9 @@
 const char* const JOURNAL_HEADER =
     "date\ttime\tsession\tseed\texercise\tkind\tdevice\tmode\tnotes\tasked\tanswered\tverdicts\tright\twrong";
 
+// Short device names for a spreadsheet column, by device number.
+const char* const JOURNAL_DEVICE_NAMES[6] = {"speaker", "mpu401", "sb-midi", "gus-midi", "fm", "gus-wave"};
+
 namespace {
 
 constexpr size_t FIELD_BYTES = 400;
@@ -21,8 +24,6 @@ constexpr size_t LINE_BYTES = 2400;
 constexpr size_t SESSION_BYTES = 24;
 constexpr size_t NOTE_NAME_BYTES = 5;
 
-// Short device names for a spreadsheet column, by device number.
-const char* const JOURNAL_DEVICE_NAMES[6] = {"speaker", "mpu401", "sb-midi", "gus-midi", "fm", "gus-wave"};
 
 struct JournalSession {
   uint16_t seed;

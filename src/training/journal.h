@@ -37,6 +37,9 @@ struct CivilTime {
 };
 CivilTime civilTime(int64_t seconds);
 
+// The journal's device words ("speaker", "mpu401", ...), by device number.
+extern const char* const JOURNAL_DEVICE_NAMES[6];
+
 // A chord's symbol as the journal writes it: characters that would split a field or an item
 // become "_"; `out` holds CHORD_SYMBOL_SIZE + 1 bytes.
 void journalSymbol(const Chord& chord, char* out);

@@ -22,8 +22,6 @@ namespace host {
 namespace {
 
 constexpr size_t FIELD_COUNT = 14;
-// The journal's device words, by the program's device number.
-constexpr const char* const DEVICE_WORDS[] = {"speaker", "mpu401", "sb-midi", "gus-midi", "fm", "gus-wave"};
 constexpr const char* const PITCH_CLASSES[12] = {"c", "c#", "d", "d#", "e", "f", "f#", "g", "g#", "a", "a#", "b"};
 
 // Days since 1970 of a date of the proleptic Gregorian calendar.
@@ -120,8 +118,8 @@ bool parseHeading(const std::vector<std::string_view>& f, JournalRecord& r) {
   if (f[6].empty()) return false;
   r.device = std::string(f[6]);
   r.deviceNumber = -1;
-  for (int d = 0; d < static_cast<int>(std::size(DEVICE_WORDS)); ++d)
-    if (f[6] == DEVICE_WORDS[d]) r.deviceNumber = d;
+  for (int d = 0; d < static_cast<int>(std::size(JOURNAL_DEVICE_NAMES)); ++d)
+    if (f[6] == JOURNAL_DEVICE_NAMES[d]) r.deviceNumber = d;
   if (f[7] != "keyboard" && f[7] != "mouse" && f[7] != "midi" && f[7] != "mixed") return false;
   r.mode = std::string(f[7]);
   return true;
@@ -307,12 +305,12 @@ std::vector<std::string> trainingLibrarySymbols(const std::string& driveC) {
 }
 
 std::string journalSymbol(std::string_view symbol) {
-  std::string out;
-  for (char ch : symbol) {
-    auto c = static_cast<unsigned char>(ch);
-    out += c <= ' ' || c == ',' || c == '"' || c >= 0x7F ? '_' : ch;
-  }
-  return out.empty() ? "_" : out;
+  // The program's own rule, on a chord of the library's size, as the journal's lines were written.
+  Chord chord{};
+  symbol.copy(chord.symbol, std::min(symbol.size(), sizeof chord.symbol - 1));
+  char written[CHORD_SYMBOL_SIZE + 1];
+  ::journalSymbol(chord, written);
+  return written;
 }
 
 std::string dateText(int64_t day) {
