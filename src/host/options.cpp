@@ -337,20 +337,21 @@ bool takeOption(const std::vector<std::string>& words, size_t& i, Options& o, st
 
 } // namespace
 
+std::string helpLine(const char* name, const char* argument, const char* help) {
+  constexpr size_t HELP_COLUMN = 25;
+  std::string line = std::string("  ") + name + (*argument ? " " : "") + argument;
+  line += line.size() + 1 < HELP_COLUMN ? std::string(HELP_COLUMN - line.size(), ' ') : "\n" + std::string(HELP_COLUMN, ' ');
+  for (const char* c = help; *c; ++c) line += *c == '\n' ? "\n" + std::string(HELP_COLUMN, ' ') : std::string(1, *c);
+  return line + "\n";
+}
+
 const char* usageText() {
   static const std::string text = [] {
-    constexpr size_t HELP_COLUMN = 25;
     std::string t = "Usage: vantor [host options] [program words]\n"
                     "Vantor, a music ear-training program, on its own emulated PC.\n"
                     "\n"
                     "Host options:\n";
-    for (const HostOption& option : HOST_OPTIONS) {
-      std::string line = std::string("  ") + option.name + (*option.argument ? " " : "") + option.argument;
-      line += line.size() + 1 < HELP_COLUMN ? std::string(HELP_COLUMN - line.size(), ' ')
-                                            : "\n" + std::string(HELP_COLUMN, ' ');
-      for (const char* c = option.help; *c; ++c) line += *c == '\n' ? "\n" + std::string(HELP_COLUMN, ' ') : std::string(1, *c);
-      t += line + "\n";
-    }
+    for (const HostOption& option : HOST_OPTIONS) t += helpLine(option.name, option.argument, option.help);
     t += "\nScript commands (--script FILE, one a line, # a comment):\n" + scriptHelp();
     return t + "\n"
                "Program words: nogus, gus, nosb, sb PORT, noadlib, adlib, nompu, mpu PORT, journal, seed N,\n"

@@ -51,6 +51,10 @@ std::vector<std::string> unknownProgramWords(const std::vector<std::string>& wor
 
 const char* usageText();
 
+// One entry of --help: the name and its argument, then the help line in the help column (its
+// further lines indented to it).
+std::string helpLine(const char* name, const char* argument, const char* help);
+
 // The host options' names, in the order --help lists them.
 std::vector<std::string> hostOptionNames();
 

@@ -421,13 +421,8 @@ std::string whyNoScript(const struct stat& st) {
 } // namespace
 
 std::string scriptHelp() {
-  constexpr size_t HELP_COLUMN = 25;
   std::string text;
-  for (const ScriptVerb& v : SCRIPT_VERBS) {
-    std::string line = std::string("  ") + v.name + (*v.argument ? " " : "") + v.argument;
-    line += line.size() + 1 < HELP_COLUMN ? std::string(HELP_COLUMN - line.size(), ' ') : "\n" + std::string(HELP_COLUMN, ' ');
-    text += line + v.help + "\n";
-  }
+  for (const ScriptVerb& v : SCRIPT_VERBS) text += helpLine(v.name, v.argument, v.help);
   return text;
 }
 
