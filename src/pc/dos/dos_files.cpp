@@ -320,6 +320,8 @@ uint32_t appendEnd(const OpenFile& f) { return f.originalSize + static_cast<uint
 constexpr auto APPEND_LOCK_WAIT = std::chrono::seconds(2);
 
 void holdForAppend(int fd) {
+  // The usual case, no other appender, costs one call here; only a wait goes to the host's worker.
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
   const auto until = std::chrono::steady_clock::now() + APPEND_LOCK_WAIT;
   runHostWork([&] {
     while (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK && std::chrono::steady_clock::now() < until)
