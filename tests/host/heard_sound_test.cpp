@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -50,11 +51,12 @@ const std::vector<std::string> SAME_QUESTIONS = {"--replay-seed", "4711", "--clo
 
 // Chooses output device `box` (the dialog's boxes from the top), arms three intervals and leaves
 // them with Esc; `chord` adds one chord exercise, also left with Esc.
-std::string onDevice(int box, bool chord) {
+// `whilePlaying` is what the script does while the intervals sound (4.5 s).
+std::string onDevice(int box, bool chord, const std::string& whilePlaying = "wait 4500ms\n") {
   std::string s = "key o\nwait 300ms\nclick 229 " + std::to_string(167 + 20 * box) +
                   "\nwait 200ms\nclick 308 305\nwait 300ms\n"
-                  "key i\nwait 300ms\nkey n\ntype 3\nkey Enter\nwait 300ms\nkey Enter\nwait 500ms\nkey Enter\n"
-                  "wait 4500ms\nkey Esc\nwait 300ms\nkey Esc\nwait 300ms\nkey Esc\nwait 1s\n";
+                  "key i\nwait 300ms\nkey n\ntype 3\nkey Enter\nwait 300ms\nkey Enter\nwait 500ms\nkey Enter\n" +
+                  whilePlaying + "key Esc\nwait 300ms\nkey Esc\nwait 300ms\nkey Esc\nwait 1s\n";
   if (chord) s += "key c\nwait 300ms\nkey Enter\nwait 500ms\nkey Enter\nwait 3s\nkey Esc\nwait 1s\n";
   return s;
 }
@@ -202,6 +204,61 @@ TEST(HeardSound, EveryNoteWholeInTuneAndOnTimeWithEveryCoreBusy) {
   // tens of milliseconds later than in virtual time on a busy machine; the others stay close.
   EXPECT_LE(median(offs), 5.0);
   EXPECT_LE(worstOff_ms, 60.0);
+}
+
+// The program thread never waits on the display server: with the X server standing still for
+// 150 ms of every 200 while the intervals sound and the pointer moves over the screen, so that
+// every retrace has a new picture to show, the sound's ring never runs dry. (Before the window's
+// pictures went up on a thread of their own, each stall while a note sounded was a dropout.)
+TEST(StalledDisplay, TheSoundPlaysOnWhileTheDisplayServerStandsStill) {
+  for (const char* command : {"pulseaudio", "Xvfb"})
+    if (!haveCommand(command)) GTEST_SKIP() << "needs " << command << " (Debian packages pulseaudio, xvfb)";
+  std::string moving;
+  for (int i = 0; i < 100; ++i) moving += "move " + std::to_string(100 + 4 * i) + " " + std::to_string(100 + 2 * i) + "\nwait 45ms\n";
+  std::string script = "wait 1s\n" + onDevice(0, false, moving) + "quit\n";
+
+  e2e::TempDrive drive;
+  SoundServer server(drive.root + "/pulse");
+  ASSERT_TRUE(server.up()) << e2e::readFile(server.dir + "/server.log");
+  SoundServer::Clients clients(server);
+  VirtualDisplay x;
+  ASSERT_FALSE(x.name.empty()) << "Xvfb did not start";
+  EnvironmentChange display("DISPLAY", x.name.c_str());
+  EnvironmentChange video("SDL_VIDEODRIVER", nullptr);
+  EnvironmentChange home("HOME", server.dir.c_str());
+  EnvironmentChange trace("VANTOR_TRACE_STARTUP", "1");
+  std::string scriptPath = drive.root + "/script.txt";
+  e2e::writeFile(scriptPath, script);
+  const char* program = std::getenv("VANTOR_HEARD_PROGRAM");
+  RunningVantor vantor(drive, {"--script", scriptPath}, program ? program : VANTOR_EXE);
+  ASSERT_TRUE(vantor.mainScreenUp()) << e2e::readFile(vantor.errPath);
+
+  struct Staller {
+    pid_t server;
+    std::atomic<bool> done{false};
+    std::thread thread;
+    explicit Staller(pid_t pid) : server(pid), thread([this] {
+      while (!done) {
+        kill(server, SIGSTOP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        kill(server, SIGCONT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }) {}
+    ~Staller() {
+      done = true;
+      thread.join();
+      kill(server, SIGCONT);
+    }
+  };
+  int status;
+  {
+    Staller staller(x.pid);
+    status = vantor.exitStatus(std::chrono::minutes(3));
+  }
+  std::string err = e2e::readFile(vantor.errPath);
+  ASSERT_EQ(status, 0) << err;
+  EXPECT_EQ(dropoutsSaid(err), 0) << err;
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// [Window] open, show in graphics mode, present at the display's rate
+// [Window] open, show in graphics mode, hand frames to the presenter at the display's rate
 // [Keys]   SDL keys and text to the codes of a PC keyboard
 // [Events] pointer, buttons, keys and close into the PC; the idle wait
 // [Desktop] the window's size and place, its renderer, its icon, the X server's connection
@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +14,9 @@
 #include <vector>
 
 #include "host/sdl/icon_image.h"
+#include "host/sdl/lost_display.h"
 #include "host/sdl/sdl_audio.h"
+#include "host/sdl/sdl_presenter.h"
 #include "host/sdl/x11_display.h"
 
 #include "pc/machine.h"
@@ -37,14 +38,13 @@ constexpr int FALLBACK_REFRESH_HZ = 60;
 // machine on a 60 Hz display does not drop every other frame through jitter.
 constexpr pc::TimeNs PRESENT_SLACK_NS = 2 * pc::NS_PER_MS;
 
+// The program thread's side of the window; the presenter has the renderer.
 struct SdlWindow {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
-  std::vector<uint32_t> frame;    // the screen last presented
+  std::vector<uint32_t> frame;    // the screen last handed to the presenter
   std::vector<uint32_t> composed; // the screen as the VGA shows it now
   uint64_t composedChanges = 0;   // the VGA's change count when `composed` was made
-  bool mustPresent = true;        // the window has not shown `frame` yet
+  bool mustPresent = true;        // the presenter has not been given `frame` yet
   bool shown = false;
   bool fullscreen = false;
   bool justWaited = false;        // the idle wait has just taken every event there was
@@ -56,7 +56,7 @@ struct SdlWindow {
   pc::TimeNs nextPresent_ns = 0;
   bool fitSize = false;           // the size is ours to choose (no --scale)
   bool placed = false;            // placed with the decorations the window manager gave it
-  bool lost = false;              // the display's connection is gone: SDL's video is not called again
+  bool closeAsked = false;        // the display is gone, and the program was asked to end
 };
 
 SdlWindow g_window;
@@ -79,13 +79,19 @@ void readRefreshRate() {
   g_window.refreshPeriod_ns = pc::NS_PER_S / hz;
 }
 
-void showLastFrame() {
-  SDL_RenderClear(g_window.renderer);
-  SDL_RenderCopy(g_window.renderer, g_window.texture, nullptr, nullptr);
-  SDL_RenderPresent(g_window.renderer);
+// Runs `call` holding the video lock, left at once if the display breaks under it. False, with
+// nothing called, when the display is gone or, unless `wait`, while the presenter has it.
+template <typename Call>
+bool withVideo(bool wait, Call call) {
+  if (displayLost()) return false;
+  if (wait) lockVideo();
+  else if (!tryLockVideo()) return false;
+  leavingOnLostDisplay(call);
+  unlockVideo();
+  return true;
 }
 
-void presentFrame() {
+void composeFrame() {
   // An idle program changes nothing on the card, and its picture is neither composed nor sent.
   uint64_t changes = pc::vgaChangeCount();
   if (changes == g_window.composedChanges && !g_window.mustPresent) return;
@@ -95,39 +101,42 @@ void presentFrame() {
   if (g_window.composed == g_window.frame && !g_window.mustPresent) return;
   g_window.frame.swap(g_window.composed);
   g_window.mustPresent = false;
-  SDL_UpdateTexture(g_window.texture, nullptr, g_window.frame.data(), SCREEN_WIDTH * 4);
-  showLastFrame();
+  presentFrame(g_window.frame);
 }
 
 // The window belongs to the graphics screen: it appears with mode 12h and goes with text mode,
 // when the program is back on the console.
+// Showing and hiding wait on the display server, but only when the program changes mode.
 void followVideoMode() {
   bool graphics = pc::vgaVideoMode() == GRAPHICS_MODE;
   if (graphics == g_window.shown) return;
   g_window.shown = graphics;
+  // Talking to the display may take its events into Xlib's queue.
+  g_window.eventsMaybeQueued = true;
+  withVideo(true, [graphics] {
+    if (graphics) {
+      SDL_ShowWindow(g_window.window);
+      readRefreshRate();
+    } else {
+      SDL_HideWindow(g_window.window);
+    }
+  });
   if (graphics) {
-    SDL_ShowWindow(g_window.window);
-    readRefreshRate();
     g_window.nextPresent_ns = 0;
     g_window.mustPresent = true;
-  } else {
-    SDL_HideWindow(g_window.window);
   }
 }
 
 void toggleFullscreen() {
-  g_window.eventsMaybeQueued = true;
   g_window.fullscreen = !g_window.fullscreen;
-  SDL_SetWindowFullscreen(g_window.window, g_window.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  presentFullscreen(g_window.fullscreen);
 }
 
 void frameDue() {
-  if (g_window.lost) {
+  if (displayLost()) {
     pc::vgaFrameShown();
     return;
   }
-  // Presenting and showing talk to the display, and may take its events into Xlib's queue.
-  g_window.eventsMaybeQueued = true;
   followVideoMode();
   if (!g_window.shown) {
     // Back in graphics mode is a change of picture, which brings the next frameDue.
@@ -136,7 +145,7 @@ void frameDue() {
   }
   pc::TimeNs now = hostNow();
   if (now + PRESENT_SLACK_NS < g_window.nextPresent_ns) return;
-  presentFrame();
+  composeFrame();
   g_window.nextPresent_ns += g_window.refreshPeriod_ns;
   if (g_window.nextPresent_ns < now) g_window.nextPresent_ns = now + g_window.refreshPeriod_ns;
   // Up to date: an idle program's screen then wakes nobody at its retraces.
@@ -293,7 +302,7 @@ void fitOnScreen(const Borders& borders) {
 // Once the window manager has told the real decorations, a window they push off the usable
 // area is fitted again.
 void placeWithDecorations() {
-  if (g_window.placed || g_window.lost || g_window.fullscreen) return;
+  if (g_window.placed || displayLost() || g_window.fullscreen) return;
   Borders b = windowBorders();
   if (b.top == 0 && b.left == 0 && b.bottom == 0 && b.right == 0) return;
   g_window.placed = true;
@@ -321,49 +330,26 @@ void setWindowIcon(const std::string& dataPath) {
 }
 
 // The display's connection is gone: nothing of SDL's video is called again, and the program is
-// asked to end as when its window is closed.
-// SDL goes on with a broken connection after Xlib reports it, and crashes on what its next calls
-// return; a front-end call under way is left from here instead.
-std::jmp_buf g_leaveSdl;
-bool g_inSdl = false;
-
+// asked to end (by the program thread, after its call) as when its window is closed. Xlib calls
+// this on whichever of the window's threads met the break.
 void onDisplayLost() {
-  if (!g_window.lost) std::fprintf(stderr, "vantor: the display's connection was lost; ending as if the window were closed\n");
-  g_window.lost = true;
-  pc::requestClose();
-  if (g_inSdl) std::longjmp(g_leaveSdl, 1);
+  if (markDisplayLost()) std::fprintf(stderr, "vantor: the display's connection was lost; ending as if the window were closed\n");
+  wakePresenterWatcher();
+  leaveLostDisplayCall();
 }
 
 // The server reported an error on the window (a tool or the window manager destroyed it): the
 // window is taken as gone, nothing of SDL's video is called again after the call under way, and
 // the program is asked to end as when its window is closed.
 void onDisplayError(const char* what) {
-  if (!g_window.lost) std::fprintf(stderr, "vantor: the window is gone (%s); ending as if it were closed\n", what);
-  g_window.lost = true;
+  if (markDisplayLost()) std::fprintf(stderr, "vantor: the window is gone (%s); ending as if it were closed\n", what);
+  wakePresenterWatcher();
+}
+
+void askCloseIfLost() {
+  if (!displayLost() || g_window.closeAsked) return;
+  g_window.closeAsked = true;
   pc::requestClose();
-}
-
-// Runs one front-end call so that a broken connection ends it at once. Nothing between here and
-// Xlib owns anything that needs unwinding: the window's state is plain records.
-template <typename Call>
-void leavingOnLostDisplay(Call call) {
-  if (setjmp(g_leaveSdl) != 0) {
-    g_inSdl = false;
-    return;
-  }
-  g_inSdl = true;
-  call();
-  g_inSdl = false;
-}
-
-SDL_Renderer* createRenderer(const X11Link& x11) {
-  // A renderer named in SDL_RENDER_DRIVER is the user's choice.
-  if (std::getenv("SDL_RENDER_DRIVER")) return SDL_CreateRenderer(g_window.window, -1, 0);
-  if (hasGpuRendering(x11)) {
-    if (SDL_Renderer* renderer = SDL_CreateRenderer(g_window.window, -1, SDL_RENDERER_ACCELERATED)) return renderer;
-  }
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  return SDL_CreateRenderer(g_window.window, -1, SDL_RENDERER_SOFTWARE);
 }
 
 // SDL falls back on drivers that show nothing when it finds no display; those only on request.
@@ -428,16 +414,16 @@ void handleEvent(const SDL_Event& e) {
     if (e.window.event == SDL_WINDOWEVENT_CLOSE) pc::requestClose();
     else if (g_window.shown && (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                                 e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
-      showLastFrame();
+      presentAgain();
     if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) readRefreshRate();
     // The release of a button held while the user switched away never reaches us.
     if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
       for (int button : {pc::MOUSE_LEFT, pc::MOUSE_RIGHT, pc::MOUSE_MIDDLE}) pc::mouseHostButton(button, false);
     break;
   case SDL_RENDER_TARGETS_RESET:
-    // The texture is gone; the retrace events may be asleep, so the picture goes up at once.
-    g_window.mustPresent = true;
-    if (g_window.shown) presentFrame();
+    // The texture is gone; the presenter fills it again from the frame it holds, at once, since
+    // the retrace events may be asleep.
+    if (g_window.shown) presentAgain();
     break;
   case SDL_AUDIODEVICEREMOVED:
     if (!e.adevice.iscapture) audioDeviceRemoved(e.adevice.which);
@@ -457,6 +443,26 @@ void handleEvent(const SDL_Event& e) {
   }
 }
 
+// Takes every event there is. While the presenter has the display it may be reading what the
+// server sends, so the events wait for the next poll (and the idle wait for the presenter).
+void pumpEvents() {
+  bool pumped = withVideo(false, [] {
+    // SDL pumps once per round of SDL_PollEvent calls, and handling an event may talk to the
+    // display, which can read new events into Xlib's queue; only a round that finds nothing
+    // leaves none behind.
+    SDL_Event e;
+    bool handled;
+    do {
+      handled = false;
+      while (!displayLost() && SDL_PollEvent(&e)) {
+        handleEvent(e);
+        handled = true;
+      }
+    } while (handled);
+  });
+  g_window.eventsMaybeQueued = !pumped;
+}
+
 void pollEvents() {
   // Every wake from the idle wait is followed by a poll; asking the X server twice in a row for
   // nothing is most of what an idle window costs.
@@ -464,35 +470,34 @@ void pollEvents() {
     g_window.justWaited = false;
     return;
   }
-  // SDL pumps once per round of SDL_PollEvent calls, and handling an event may present, which
-  // can read new events into Xlib's queue; only a round that finds nothing leaves none behind.
-  SDL_Event e;
-  bool handled;
-  do {
-    handled = false;
-    while (!g_window.lost && SDL_PollEvent(&e)) {
-      handleEvent(e);
-      handled = true;
-    }
-  } while (handled);
-  g_window.eventsMaybeQueued = false;
+  pumpEvents();
+}
+
+// Waits on the X server's socket and the presenter's wake: with nothing queued on our side, an
+// idle wait is a wait for one of them to become readable. While events may be queued (the
+// presenter had the display at the last poll) only the presenter's letting go can bring them.
+void waitOnSockets(pc::TimeNs max_ns) {
+  if (g_window.eventsMaybeQueued) pumpEvents();
+  pollfd fds[2] = {{presenterWakeFd(), POLLIN, 0}, {g_window.eventFd, POLLIN, 0}};
+  timespec timeout{static_cast<time_t>(max_ns / pc::NS_PER_S), static_cast<long>(max_ns % pc::NS_PER_S)};
+  int ready = ppoll(fds, g_window.eventsMaybeQueued ? 1 : 2, &timeout, nullptr);
+  if (ready > 0 && (fds[0].revents & POLLIN)) drainPresenterWake();
+  if (ready > 0) pumpEvents();
+  g_window.justWaited = !g_window.eventsMaybeQueued;
 }
 
 void idleWait(pc::TimeNs max_ns) {
   if (max_ns <= 0) return;
   g_window.justWaited = false;
-  if (g_window.lost) {
+  if (displayLost()) {
     std::this_thread::sleep_for(std::chrono::nanoseconds(max_ns));
     return;
   }
-  if (g_window.eventFd >= 0 && !g_window.eventsMaybeQueued) {
+  if (g_window.eventFd >= 0) {
     // SDL's own wait pumps first, which on X11 costs more than the wait itself when it comes
-    // every few milliseconds (the sound's render period); with nothing queued the socket says
-    // when an event comes, and the wait lasts exactly as long as asked.
-    pollfd fd{g_window.eventFd, POLLIN, 0};
-    timespec timeout{static_cast<time_t>(max_ns / pc::NS_PER_S), static_cast<long>(max_ns % pc::NS_PER_S)};
-    if (ppoll(&fd, 1, &timeout, nullptr) > 0) pollEvents();
-    g_window.justWaited = true;
+    // every few milliseconds (the sound's render period); the sockets say when an event comes,
+    // and the wait lasts exactly as long as asked.
+    waitOnSockets(max_ns);
     return;
   }
   int timeout_ms = static_cast<int>(max_ns / pc::NS_PER_MS);
@@ -501,25 +506,39 @@ void idleWait(pc::TimeNs max_ns) {
     std::this_thread::sleep_for(std::chrono::nanoseconds(max_ns));
     return;
   }
-  SDL_Event e;
-  if (SDL_WaitEventTimeout(&e, timeout_ms) && !g_window.lost) {
-    handleEvent(e);
-    pollEvents();
+  // Without the X server's socket, SDL's wait holds the display for its length; a frame waits
+  // for it at most that long.
+  bool waited = withVideo(false, [timeout_ms] {
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, timeout_ms) && !displayLost()) handleEvent(e);
+  });
+  if (waited) {
+    pumpEvents();
+  } else {
+    pollfd fd{presenterWakeFd(), POLLIN, 0};
+    timespec timeout{static_cast<time_t>(max_ns / pc::NS_PER_S), static_cast<long>(max_ns % pc::NS_PER_S)};
+    if (ppoll(&fd, 1, &timeout, nullptr) > 0) drainPresenterWake();
+    pumpEvents();
   }
-  // Nothing is left queued either way: SDL pumped before it waited, and an event ends in a poll.
-  g_window.eventsMaybeQueued = false;
-  g_window.justWaited = true;
+  g_window.justWaited = !g_window.eventsMaybeQueued;
 }
 
-void pollEventsOnce() { leavingOnLostDisplay(pollEvents); }
-void idleWaitOnce(pc::TimeNs max_ns) { leavingOnLostDisplay([max_ns] { idleWait(max_ns); }); }
-void frameDueOnce() { leavingOnLostDisplay(frameDue); }
+void pollEventsOnce() {
+  pollEvents();
+  askCloseIfLost();
+}
+void idleWaitOnce(pc::TimeNs max_ns) {
+  idleWait(max_ns);
+  askCloseIfLost();
+}
+void frameDueOnce() {
+  frameDue();
+  askCloseIfLost();
+}
 
 const pc::Frontend SDL_FRONTEND = {"sdl", pollEventsOnce, idleWaitOnce, frameDueOnce};
 
 void destroyWindow() {
-  if (g_window.texture) SDL_DestroyTexture(g_window.texture);
-  if (g_window.renderer) SDL_DestroyRenderer(g_window.renderer);
   if (g_window.window) SDL_DestroyWindow(g_window.window);
   g_window = SdlWindow{};
 }
@@ -555,8 +574,8 @@ bool startVideo(std::string& error) {
   return true;
 }
 
-// The hidden window, its renderer and its texture; false (nothing left open) when one fails.
-bool createWindow(const WindowSettings& settings, X11Link& x11, std::string& error) {
+// The hidden window, and the presenter with its renderer; false (nothing left open) when one fails.
+bool createWindow(const WindowSettings& settings, std::string& error) {
   g_window = SdlWindow{};
   g_window.frame.assign(static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT, 0xFF000000u);
   g_window.composed = g_window.frame;
@@ -567,13 +586,16 @@ bool createWindow(const WindowSettings& settings, X11Link& x11, std::string& err
   if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   g_window.window = SDL_CreateWindow("Vantor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale, flags);
-  x11 = g_window.window ? x11LinkOf(g_window.window) : X11Link{};
-  if (g_window.window) g_window.renderer = createRenderer(x11);
-  if (g_window.renderer)
-    g_window.texture = SDL_CreateTexture(g_window.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                         SCREEN_WIDTH, SCREEN_HEIGHT);
-  if (g_window.texture) return true;
-  error = std::string("no window: ") + SDL_GetError() + "; use --headless";
+  if (!g_window.window) {
+    error = std::string("no window: ") + SDL_GetError() + "; use --headless";
+    return false;
+  }
+  X11Link x11 = x11LinkOf(g_window.window);
+  g_window.eventFd = x11.fd;
+  watchForLostDisplay(x11, onDisplayLost, onDisplayError);
+  std::string why;
+  if (startPresenter(g_window.window, x11, SCREEN_WIDTH, SCREEN_HEIGHT, why)) return true;
+  error = "no window: " + why + "; use --headless";
   destroyWindow();
   return false;
 }
@@ -589,45 +611,46 @@ WindowSize fittingWindowSize(int width, int height) {
 
 const pc::Frontend* openSdlWindow(const WindowSettings& settings, std::string& error) {
   if (!startVideo(error)) return nullptr;
-  X11Link x11;
-  if (!createWindow(settings, x11, error)) {
+  forgetLostDisplay();
+  if (!createWindow(settings, error)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
-  fitOnScreen(Borders{ASSUMED_TITLE_BAR, ASSUMED_FRAME, ASSUMED_FRAME, ASSUMED_FRAME});
-  setWindowIcon(settings.iconDataPath);
-  SDL_SetWindowMinimumSize(g_window.window, SCREEN_WIDTH / 2, SCREEN_HEIGHT / 2);
-  SDL_RenderSetLogicalSize(g_window.renderer, SCREEN_WIDTH, SCREEN_HEIGHT);
-  SDL_SetRenderDrawColor(g_window.renderer, 0, 0, 0, 255);
-  // The program draws its own pointer; the host's would stand beside it.
-  SDL_ShowCursor(SDL_DISABLE);
-  SDL_StartTextInput();
-  g_window.eventFd = x11.fd;
-  watchForLostDisplay(x11, onDisplayLost, onDisplayError);
+  withVideo(true, [&settings] {
+    fitOnScreen(Borders{ASSUMED_TITLE_BAR, ASSUMED_FRAME, ASSUMED_FRAME, ASSUMED_FRAME});
+    setWindowIcon(settings.iconDataPath);
+    SDL_SetWindowMinimumSize(g_window.window, SCREEN_WIDTH / 2, SCREEN_HEIGHT / 2);
+    // The program draws its own pointer; the host's would stand beside it.
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_StartTextInput();
+  });
   pc::vgaWatchRetrace(true);
   return &SDL_FRONTEND;
 }
 
-const char* sdlRendererName() {
-  SDL_RendererInfo info;
-  return g_window.renderer && SDL_GetRendererInfo(g_window.renderer, &info) == 0 ? info.name : "";
-}
+const char* sdlRendererName() { return presenterRendererName(); }
 
 bool sdlWindowFullscreen() {
-  return g_window.window && !g_window.lost &&
-         (SDL_GetWindowFlags(g_window.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  bool fullscreen = false;
+  withVideo(true, [&fullscreen] {
+    fullscreen = g_window.window && (SDL_GetWindowFlags(g_window.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  });
+  return fullscreen;
 }
 
 void closeSdlWindow() {
   if (!g_window.window) return;
   pc::vgaWatchRetrace(false);
-  if (g_window.lost) {
+  stopPresenter();
+  if (displayLost()) {
     // Every call would go to a display that is gone; the process ends soon and takes it all.
     g_window = SdlWindow{};
     return;
   }
-  SDL_StopTextInput();
-  destroyWindow();
+  withVideo(true, [] {
+    SDL_StopTextInput();
+    destroyWindow();
+  });
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
