@@ -39,7 +39,7 @@ namespace fs = std::filesystem;
 using namespace testing_host;
 
 const std::vector<std::string> GM_SOUNDFONT = {"--midi", "synth=/usr/share/sounds/sf2/TimGM6mb.sf2"};
-constexpr int DISPLAY_SERVER_NICE = -10;
+constexpr int CAPTURE_NICE = -10;
 // A program built with the sanitizers runs several times slower; what bounds its dropouts is
 // the plain build's figure.
 #if defined(__SANITIZE_ADDRESS__)
@@ -128,9 +128,6 @@ TEST(HeardSound, EveryNoteWholeInTuneAndOnTimeWithEveryCoreBusy) {
   SoundServer::Clients clients(server);
   VirtualDisplay x;
   ASSERT_FALSE(x.name.empty()) << "Xvfb did not start";
-  // The program waits on the display server for every frame it shows: a desktop's compositor
-  // runs at the priority the program asks for (through RealtimeKit), and so does this one.
-  setpriority(PRIO_PROCESS, static_cast<id_t>(x.pid), DISPLAY_SERVER_NICE);
   EnvironmentChange display("DISPLAY", x.name.c_str());
   EnvironmentChange video("SDL_VIDEODRIVER", nullptr);
   EnvironmentChange home("HOME", server.dir.c_str());
@@ -140,7 +137,7 @@ TEST(HeardSound, EveryNoteWholeInTuneAndOnTimeWithEveryCoreBusy) {
                  "--channels=2", "--latency-msec=20", capturePath},
                 drive.root + "/parec.log", SIGINT);
   // The ear must not miss what the server played.
-  setpriority(PRIO_PROCESS, static_cast<id_t>(capture.pid), DISPLAY_SERVER_NICE);
+  setpriority(PRIO_PROCESS, static_cast<id_t>(capture.pid), CAPTURE_NICE);
   // The monitor streams silence from the moment parec is connected.
   ASSERT_TRUE(waitFor([&] { return fs::exists(capturePath) && fs::file_size(capturePath) > 0; }, std::chrono::seconds(60)))
       << e2e::readFile(drive.root + "/parec.log");
@@ -187,6 +184,8 @@ TEST(HeardSound, EveryNoteWholeInTuneAndOnTimeWithEveryCoreBusy) {
               "%.2f c; note-offs median %.2f ms, worst %.2f ms; %.1f s of sound\n",
               busy ? "every core busy" : "quiet", h.notes.size(), wanted, h.dropouts.size(), h.dropout_ms(), h.wholeDropouts(), dropoutsSaid(err),
               median(cents), worstCents, median(offs), worstOff_ms, recorded.wav.stereo.size() / 2 / 48000.0);
+  for (const Dropout& d : h.dropouts)
+    std::printf("  dropout at %.3f s of the capture, %.1f ms\n", d.at / 48000.0, d.frames / 48.0);
   RecordProperty("dropouts", static_cast<int>(h.dropouts.size()));
 
   EXPECT_GT(wanted, 10u);

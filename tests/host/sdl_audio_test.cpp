@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -68,6 +72,44 @@ void expectNothingWaitsOnTheDevice() {
   EXPECT_EQ(pc::mixerRenderPeriod_ns(), pc::MIXER_UNHEARD_RENDER_PERIOD_NS);
 }
 
+// The calling thread's scheduling: its nice level and the slice it asked for (0: the default).
+struct Scheduling {
+  int nice;
+  uint64_t slice_ns;
+};
+bool threadScheduling(Scheduling& s) {
+  uint32_t attr[14] = {}; // struct sched_attr, its first version: size, policy, flags, nice, priority, runtime...
+  if (syscall(SYS_sched_getattr, 0, attr, 48, 0) != 0) return false;
+  s.nice = static_cast<int32_t>(attr[4]);
+  std::memcpy(&s.slice_ns, &attr[6], sizeof s.slice_ns);
+  return true;
+}
+constexpr uint64_t SHORT_SLICE_NS = 1000000;
+
+// What a thread that asked for nothing has: the kernel's default slice, or 0 before Linux 6.12,
+// which keeps no slice for a thread.
+uint64_t defaultSlice_ns() {
+  Scheduling s{};
+  std::thread([&s] { threadScheduling(s); }).join();
+  return s.slice_ns;
+}
+
+// While a device plays the program thread asks for a short time slice, so that it takes its core
+// the moment it wakes on a busy machine, and keeps the nice level SDL set; at close it gives the
+// slice back.
+void expectSlice(const char* what, bool playing) {
+  Scheduling s{};
+  ASSERT_TRUE(threadScheduling(s));
+  uint64_t plain = defaultSlice_ns();
+  EXPECT_EQ(s.slice_ns, playing && plain != 0 ? SHORT_SLICE_NS : plain) << what;
+  // SDL sets nice -10 where the user may, and leaves it otherwise; the slice changes nothing of it.
+  int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+  EXPECT_EQ(s.nice, nice) << what;
+  if (playing && geteuid() == 0) {
+    EXPECT_EQ(nice, -10) << what;
+  }
+}
+
 TEST(SdlAudio, OpensADeviceOnlyForARealTimeRunWithAWindow) {
   struct Case {
     const char* name;
@@ -106,9 +148,11 @@ TEST(SdlAudio, OpensADeviceOnlyForARealTimeRunWithAWindow) {
     }
     if (opened) {
       EXPECT_GT(host::audioDeviceBuffer_frames(), 0);
+      expectSlice(c.name, true);
     }
     host::closeAudio();
     EXPECT_FALSE(pc::mixerRingEnabled()) << c.name;
+    expectSlice(c.name, false);
     pc::shutdownMachine();
   }
   unsetenv("SDL_AUDIODRIVER");

@@ -4,12 +4,14 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "host/library_messages.h"
+#include "host/sdl/time_slice.h"
 #include "pc/cpu/clock.h"
 #include "pc/machine.h"
 #include "pc/sound/mixer.h"
@@ -47,8 +49,12 @@ struct Audio {
 };
 
 Audio g_audio;
+// The device's thread asks for a short time slice at its first call: it is SDL's own thread
+// (PipeWire calls back on the sound server's, which is not ours to change).
+std::atomic<bool> g_sliceWanted{false};
 
 void fillDeviceBuffer(void*, Uint8* stream, int length_bytes) {
+  if (g_sliceWanted.exchange(false, std::memory_order_relaxed)) askShortTimeSlice(true);
   pc::mixerRingRead(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(length_bytes) / 4);
 }
 
@@ -94,6 +100,7 @@ bool openDevice() {
   want.samples = soundServer ? SOUND_SERVER_BUFFER_FRAMES : DEVICE_BUFFER_FRAMES;
   want.callback = fillDeviceBuffer;
   SDL_AudioSpec have{};
+  g_sliceWanted = !driverIs("pipewire");
   // No changes allowed: SDL converts to whatever the device runs at, and our rate stays exact.
   SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device == 0) return false;
@@ -163,6 +170,7 @@ bool openAudio(const Options& options) {
   // The program thread fills the ring: on a busy machine it must win the core when it wakes.
   // SDL asks for a higher nice level, through RealtimeKit where the user may not set it.
   SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
+  askShortTimeSlice(true);
   g_audio.watchEvent = pc::scheduleEvent(pc::machineTime() + CHECK_PERIOD_NS, watchDevice, nullptr);
   pc::addShutdownHook(endWithMachine);
   return true;
@@ -172,6 +180,7 @@ void closeAudio() {
   if (!g_audio.initialised) return;
   stopWatching();
   if (g_audio.device) closeDevice();
+  askShortTimeSlice(false);
   SDL_SetThreadPriority(SDL_THREAD_PRIORITY_NORMAL);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   if (g_audio.dropouts > 0) {

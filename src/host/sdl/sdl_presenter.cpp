@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/sdl/sdl_presenter.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -17,29 +22,54 @@ namespace {
 
 std::mutex g_video;
 
+// The frame goes from the program thread to the presenter through three buffers and atomics
+// alone: a lock the two shared could keep the program thread waiting while the presenter, which
+// runs at the desktop's ordinary priority, has been put off by a busy machine.
+constexpr int FRESH = 4; // in `middle`: the middle buffer holds a frame the presenter has not taken
+
 struct Presenter {
   std::thread thread;
-  int wakeFd = -1;
+  int wakeFd = -1;   // the program thread's: the presenter let go of the display
+  int askFd = -1;    // the presenter's: there is something to do
   std::string rendererName;
 
-  // What the program thread asks for, under `mailbox`.
-  std::mutex mailbox;
-  std::condition_variable asked;
-  std::vector<uint32_t> pending;
-  bool fresh = false;     // `pending` holds a frame not shown yet
-  bool again = false;     // the last frame is to be shown again
-  int fullscreen = -1;    // 0 or 1: the window is to leave or enter full screen
-  bool stop = false;
+  std::vector<uint32_t> buffers[3];
+  int back = 0;                  // the program thread's
+  std::atomic<int> middle{1};    // the index, and FRESH
+  int front = 2;                 // the presenter's: the frame shown last
+  std::atomic<bool> again{false}; // the last frame is to be shown again
+  std::atomic<int> fullscreen{-1}; // 0 or 1: the window is to leave or enter full screen
+  std::atomic<bool> stop{false};
 
   // The presenter thread's own.
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
-  std::vector<uint32_t> shown;
   int width = 0, height = 0;
 };
 
 Presenter g_presenter;
+
+void closeFds(Presenter& p) {
+  for (int* fd : {&p.wakeFd, &p.askFd}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+}
+
+void signal(int fd) {
+  uint64_t one = 1;
+  if (fd >= 0 && write(fd, &one, sizeof one) < 0) {
+    // The counter is full only after 2^64 - 1 signals nobody read; the reader wakes either way.
+  }
+}
+
+void drain(int fd) {
+  uint64_t count;
+  if (fd >= 0 && read(fd, &count, sizeof count) < 0) {
+    // Nothing was there: EAGAIN.
+  }
+}
 
 SDL_Renderer* createRenderer(SDL_Window* window, const X11Link& x11) {
   // A renderer named in SDL_RENDER_DRIVER is the user's choice.
@@ -80,7 +110,7 @@ void show(Presenter& p, int fullscreen) {
   if (displayLost()) return;
   leavingOnLostDisplay([&] {
     if (fullscreen >= 0) SDL_SetWindowFullscreen(p.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    SDL_UpdateTexture(p.texture, nullptr, p.shown.data(), p.width * 4);
+    SDL_UpdateTexture(p.texture, nullptr, p.buffers[p.front].data(), p.width * 4);
     SDL_RenderClear(p.renderer);
     SDL_RenderCopy(p.renderer, p.texture, nullptr, nullptr);
     SDL_RenderPresent(p.renderer);
@@ -88,19 +118,18 @@ void show(Presenter& p, int fullscreen) {
 }
 
 void run(Presenter& p) {
-  for (;;) {
-    int fullscreen;
-    {
-      std::unique_lock<std::mutex> lock(p.mailbox);
-      p.asked.wait(lock, [&] { return p.fresh || p.again || p.fullscreen >= 0 || p.stop; });
-      if (p.stop) break;
-      if (p.fresh) p.shown.swap(p.pending);
-      p.fresh = p.again = false;
-      fullscreen = p.fullscreen;
-      p.fullscreen = -1;
+  pollfd asked{p.askFd, POLLIN, 0};
+  while (!p.stop) {
+    bool fresh = p.middle.load() & FRESH;
+    bool again = p.again.exchange(false);
+    int fullscreen = p.fullscreen.exchange(-1);
+    if (!fresh && !again && fullscreen < 0) {
+      if (poll(&asked, 1, -1) > 0) drain(p.askFd);
+      continue;
     }
+    if (fresh) p.front = p.middle.exchange(p.front) & ~FRESH;
     show(p, fullscreen);
-    wakePresenterWatcher();
+    signal(p.wakeFd);
   }
   VideoLock lock;
   if (displayLost()) return;
@@ -117,14 +146,19 @@ bool startPresenter(SDL_Window* window, const X11Link& x11, int width, int heigh
   p.window = window;
   p.width = width;
   p.height = height;
-  p.shown.assign(static_cast<size_t>(width) * height, 0xFF000000u);
-  p.pending = p.shown;
-  p.fresh = p.again = p.stop = false;
+  for (auto& buffer : p.buffers) buffer.assign(static_cast<size_t>(width) * height, 0xFF000000u);
+  p.back = 0;
+  p.middle = 1;
+  p.front = 2;
+  p.again = false;
+  p.stop = false;
   p.fullscreen = -1;
   p.rendererName.clear();
   p.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (p.wakeFd < 0) {
-    error = "cannot make an eventfd";
+  p.askFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (p.wakeFd < 0 || p.askFd < 0) {
+    error = std::string("cannot make an eventfd: ") + std::strerror(errno);
+    closeFds(p);
     return false;
   }
   std::mutex started;
@@ -146,22 +180,17 @@ bool startPresenter(SDL_Window* window, const X11Link& x11, int width, int heigh
   }
   if (made) return true;
   p.thread.join();
-  close(p.wakeFd);
-  p.wakeFd = -1;
+  closeFds(p);
   return false;
 }
 
 void stopPresenter() {
   Presenter& p = g_presenter;
   if (!p.thread.joinable()) return;
-  {
-    std::lock_guard<std::mutex> lock(p.mailbox);
-    p.stop = true;
-  }
-  p.asked.notify_one();
+  p.stop = true;
+  signal(p.askFd);
   p.thread.join();
-  close(p.wakeFd);
-  p.wakeFd = -1;
+  closeFds(p);
   p.renderer = nullptr;
   p.texture = nullptr;
   p.window = nullptr;
@@ -172,47 +201,24 @@ const char* presenterRendererName() { return g_presenter.rendererName.c_str(); }
 
 void presentFrame(const std::vector<uint32_t>& frame) {
   Presenter& p = g_presenter;
-  {
-    std::lock_guard<std::mutex> lock(p.mailbox);
-    p.pending = frame;
-    p.fresh = true;
-  }
-  p.asked.notify_one();
+  std::copy(frame.begin(), frame.end(), p.buffers[p.back].begin());
+  p.back = p.middle.exchange(p.back | FRESH) & ~FRESH;
+  signal(p.askFd);
 }
 
 void presentAgain() {
-  Presenter& p = g_presenter;
-  {
-    std::lock_guard<std::mutex> lock(p.mailbox);
-    p.again = true;
-  }
-  p.asked.notify_one();
+  g_presenter.again = true;
+  signal(g_presenter.askFd);
 }
 
 void presentFullscreen(bool fullscreen) {
-  Presenter& p = g_presenter;
-  {
-    std::lock_guard<std::mutex> lock(p.mailbox);
-    p.fullscreen = fullscreen ? 1 : 0;
-  }
-  p.asked.notify_one();
+  g_presenter.fullscreen = fullscreen ? 1 : 0;
+  signal(g_presenter.askFd);
 }
 
 int presenterWakeFd() { return g_presenter.wakeFd; }
-
-void drainPresenterWake() {
-  uint64_t count;
-  if (g_presenter.wakeFd >= 0 && read(g_presenter.wakeFd, &count, sizeof count) < 0) {
-    // Nothing was there: EAGAIN.
-  }
-}
-
-void wakePresenterWatcher() {
-  uint64_t one = 1;
-  if (g_presenter.wakeFd >= 0 && write(g_presenter.wakeFd, &one, sizeof one) < 0) {
-    // The counter is full only after 2^64 - 1 wakes nobody read; the reader wakes either way.
-  }
-}
+void drainPresenterWake() { drain(g_presenter.wakeFd); }
+void wakePresenterWatcher() { signal(g_presenter.wakeFd); }
 
 void lockVideo() { g_video.lock(); }
 bool tryLockVideo() { return g_video.try_lock(); }

@@ -22,7 +22,7 @@ namespace host {
 // offers direct rendering, else software) and a streaming texture of width x height; false,
 // with SDL's reason, and no thread left when either cannot be made.
 bool startPresenter(SDL_Window* window, const X11Link& x11, int width, int height, std::string& error);
-// Ends the thread once it has shown what it had, destroying the renderer unless the display is gone.
+// Ends the thread, destroying the renderer unless the display is gone.
 void stopPresenter();
 // The renderer's name ("software", "opengl", ...), "" before start.
 const char* presenterRendererName();
