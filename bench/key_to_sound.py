@@ -160,10 +160,6 @@ def main():
         r, w = os.pipe()
         display = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
                                    pass_fds=(w,), stderr=subprocess.DEVNULL)
-        try:  # as the heard-sound test does: a desktop's compositor at the program's priority
-            os.setpriority(os.PRIO_PROCESS, display.pid, -10)
-        except OSError:
-            pass
         os.close(w)
         number = b""
         while not number.endswith(b"\n"):

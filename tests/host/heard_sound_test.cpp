@@ -45,7 +45,7 @@ constexpr int CAPTURE_NICE = -10;
 #if defined(__SANITIZE_ADDRESS__)
 constexpr size_t MAX_DROPOUTS = SIZE_MAX;
 #else
-constexpr size_t MAX_DROPOUTS = 6;
+constexpr size_t MAX_DROPOUTS = 3;
 #endif
 const std::vector<std::string> SAME_QUESTIONS = {"--replay-seed", "4711", "--clock", "2026-01-01T12:00:00"};
 
@@ -184,16 +184,23 @@ TEST(HeardSound, EveryNoteWholeInTuneAndOnTimeWithEveryCoreBusy) {
               "%.2f c; note-offs median %.2f ms, worst %.2f ms; %.1f s of sound\n",
               busy ? "every core busy" : "quiet", h.notes.size(), wanted, h.dropouts.size(), h.dropout_ms(), h.wholeDropouts(), dropoutsSaid(err),
               median(cents), worstCents, median(offs), worstOff_ms, recorded.wav.stereo.size() / 2 / 48000.0);
-  for (const Dropout& d : h.dropouts)
-    std::printf("  dropout at %.3f s of the capture, %.1f ms\n", d.at / 48000.0, d.frames / 48.0);
+  for (const Dropout& d : h.dropouts) {
+    // Where in the script: the recorded start of the note it broke (the last that began before it).
+    double script_s = -1;
+    for (const HeardNote& n : h.notes)
+      if (n.heard.on <= d.at) script_s = (n.recorded.on + (d.at - n.heard.on)) / 48000.0;
+    std::printf("  dropout at %.3f s of the capture (%.3f s into the recording), %.1f ms\n", d.at / 48000.0, script_s,
+                d.frames / 48.0);
+  }
   RecordProperty("dropouts", static_cast<int>(h.dropouts.size()));
 
   EXPECT_GT(wanted, 10u);
   EXPECT_EQ(h.missing, 0u) << "every note the recording has is heard";
-  // The program thread still waits on the display server for its frames, which a busy machine
-  // may hold up past the ring's depth, and the server may still run dry now and then; the ring
-  // grows after each dropout, so a few at most remain (before it grew, and before the server kept
-  // time in hand, 20 to 55 in this run). The program says those of its own ring at exit.
+  // A busy machine may still wake the program thread late now and then (more often on a kernel
+  // that keeps no short time slice for it), and the server may run dry; the ring grows after each
+  // dropout, so one or two at most remain (20 to 55 in this run before the ring grew, the server
+  // kept time in hand and the frames went up off the program thread). The program says those of
+  // its own ring at exit.
   EXPECT_LE(h.wholeDropouts(), MAX_DROPOUTS) << h.dropout_ms() << " ms of silence inside notes";
   // The FM chip's vibrato runs on its own clock, so a note that starts elsewhere on it averages
   // up to its depth of some 14 c away; the drift correction may add up to 8.7 c for a moment.

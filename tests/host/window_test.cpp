@@ -423,8 +423,13 @@ TEST_F(SdlWindow, RealWindowTakesPointerAndKeysAndShowsTheScreen) {
   ASSERT_EQ(image.width, W);
   ASSERT_EQ(image.height, H);
   EXPECT_EQ(image.rgb, composedRgb());
+  // The presenter puts the frame up in its own time; a minute at most on a loaded machine.
   std::vector<uint32_t> pixels;
-  ASSERT_TRUE(readWindowPixels(x.name, std::strtoul(window.c_str(), nullptr, 10), pixels));
+  for (int i = 0; i < 3000; ++i) {
+    ASSERT_TRUE(readWindowPixels(x.name, std::strtoul(window.c_str(), nullptr, 10), pixels));
+    if (pixels == image.rgb) break;
+    delayMilliseconds(20);
+  }
   EXPECT_EQ(pixels, image.rgb) << "the window shows what the shot holds";
 
   // Made wide, the window shows the screen in the middle with bars beside it; the pointer maps

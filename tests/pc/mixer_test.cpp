@@ -226,23 +226,38 @@ TEST_F(MachineTest, TheRingHandsOnEveryFrameInOrderAtAMatchingPace) {
 
 TEST_F(MachineTest, TheRingKeepsItsDepthWhenTheDeviceClockDrifts) {
   constexpr size_t TARGET = 400;
+  constexpr size_t READ = 240; // frames, 5 ms at 48 kHz
   struct Case {
     const char* name;
-    pc::TimeNs period_ns; // 240 frames are 5 ms at 48 kHz
+    pc::TimeNs period_ns;
+    double fast; // how much faster than the program the device takes its frames
   };
-  const Case cases[] = {{"device slow by 0.2 %", 5010 * pc::NS_PER_US}, {"device fast by 0.2 %", 4990 * pc::NS_PER_US}};
+  const Case cases[] = {{"device at the program's pace", 5000 * pc::NS_PER_US, 0},
+                        {"device slow by 0.2 %", 5010 * pc::NS_PER_US, -0.002},
+                        {"device fast by 0.2 %", 4990 * pc::NS_PER_US, 0.002},
+                        // A sound server filling its own buffer after it starts.
+                        {"device fast by 0.1 %", 4995 * pc::NS_PER_US, 0.001}};
   // A 1 kHz sine: a frame dropped or played twice would double a step between two samples.
   g_tonePhase = 0;
   pc::mixerAddSource(sine, nullptr);
   const int sineStep = static_cast<int>(0.25 * 32767 * 2 * M_PI * 1000 / 48000);
+  size_t paceMin = 0;
   for (const Case& c : cases) {
     pc::mixerEnableRing(TARGET);
-    Consumer device{240, c.period_ns};
+    Consumer device{READ, c.period_ns};
     device.run(20 * pc::NS_PER_S, true);
     pc::mixerDisableRing();
+    if (c.fast == 0) paceMin = device.minDepth;
     // Without correction the depth would wander by 1,900 frames over the 20 s.
-    EXPECT_GE(device.minDepth, TARGET - 240 - 100) << c.name;
-    EXPECT_LE(device.maxDepth, TARGET + 240 + 100 + 96) << c.name;
+    EXPECT_GE(device.minDepth, TARGET - READ - 100) << c.name;
+    EXPECT_LE(device.maxDepth, TARGET + READ + 100 + 96) << c.name;
+    if (c.fast > 0) {
+      // A ring that runs short is followed once it is a quarter of a read below its anchor: it
+      // stays within that, what the correction needs to hold the device's pace (over a quarter
+      // second) and what its average lags, of the depth at the program's pace.
+      size_t allowed = READ / 4 + static_cast<size_t>(c.fast * 0.25 * 48000) + 40;
+      EXPECT_GE(device.minDepth + allowed, paceMin) << c.name;
+    }
     EXPECT_EQ(pc::mixerRingStats().underrun_frames, 0u) << c.name;
     EXPECT_EQ(pc::mixerRingStats().dropped_frames, 0u) << c.name;
     size_t onset = testing_pc::firstSound(device.heard);

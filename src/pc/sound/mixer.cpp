@@ -565,11 +565,16 @@ size_t readRing(int16_t* stereo, size_t frames) {
   } else {
     rd.averageDepth += (static_cast<double>(depth) - rd.averageDepth) / 64.0;
   }
-  // The dead band spans a render period: on a busy machine the program's renders come late and
-  // in bursts, and the average moves by that much without any drift behind it.
-  double slack = static_cast<double>(std::max<size_t>(frames / 4, mixerFrameAt(MIXER_RENDER_PERIOD_NS)));
+  // Above the anchor the dead band spans a render period: on a busy machine the program's renders
+  // come late and in bursts, and the average moves by that much without any drift behind it, and
+  // a ring deeper than it was is only a little more latency. Below it, the band is a quarter of a
+  // read: a sound server takes some 0.1 % more than it plays for seconds after it starts (filling
+  // its own buffer), which a wide band would let empty the ring; followed at once it costs under
+  // two cents while it lasts.
+  double above = static_cast<double>(std::max<size_t>(frames / 4, mixerFrameAt(MIXER_RENDER_PERIOD_NS)));
+  double below = static_cast<double>(frames / 4);
   double excess = rd.averageDepth - rd.anchorDepth;
-  excess = excess > slack ? excess - slack : excess < -slack ? excess + slack : 0.0;
+  excess = excess > above ? excess - above : excess < -below ? excess + below : 0.0;
   double ratio = 1.0 + std::clamp(excess / (DRIFT_FOLLOW_S * g_mixer.rate_hz), -MAX_DRIFT, MAX_DRIFT);
   rd.ratio = ratio;
 
