@@ -94,6 +94,18 @@ std::vector<int16_t> readRaw(const std::string& path) {
   return samples;
 }
 
+// A desktop of the test's own: a drive, a PulseAudio daemon with its null sink, an X server, and
+// the environment that sends the program to them.
+struct Desktop {
+  e2e::TempDrive drive;
+  SoundServer server{drive.root + "/pulse"};
+  SoundServer::Clients clients{server};
+  VirtualDisplay x;
+  EnvironmentChange display{"DISPLAY", x.name.c_str()};
+  EnvironmentChange video{"SDL_VIDEODRIVER", nullptr};
+  EnvironmentChange home{"HOME", server.dir.c_str()};
+};
+
 // The count the program says at exit, 0 when it says none.
 int dropoutsSaid(const std::string& err) {
   size_t at = err.find("vantor: ");
@@ -122,15 +134,10 @@ TEST(HeardSound, EveryNoteWholeInTuneAndOnTimeWithEveryCoreBusy) {
   ASSERT_EQ(recorded.result.exitCode, 0) << recorded.result.err;
   ASSERT_EQ(recorded.wav.rate, 48000);
 
-  e2e::TempDrive drive;
-  SoundServer server(drive.root + "/pulse");
-  ASSERT_TRUE(server.up()) << e2e::readFile(server.dir + "/server.log");
-  SoundServer::Clients clients(server);
-  VirtualDisplay x;
-  ASSERT_FALSE(x.name.empty()) << "Xvfb did not start";
-  EnvironmentChange display("DISPLAY", x.name.c_str());
-  EnvironmentChange video("SDL_VIDEODRIVER", nullptr);
-  EnvironmentChange home("HOME", server.dir.c_str());
+  Desktop desktop;
+  ASSERT_TRUE(desktop.server.up()) << e2e::readFile(desktop.server.dir + "/server.log");
+  ASSERT_FALSE(desktop.x.name.empty()) << "Xvfb did not start";
+  const e2e::TempDrive& drive = desktop.drive;
 
   std::string capturePath = drive.root + "/heard.raw";
   Child capture({"parec", "--device=" + std::string(NULL_SINK) + ".monitor", "--raw", "--format=s16le", "--rate=48000",
@@ -223,15 +230,10 @@ TEST(StalledDisplay, TheSoundPlaysOnWhileTheDisplayServerStandsStill) {
   for (int i = 0; i < 100; ++i) moving += "move " + std::to_string(100 + 4 * i) + " " + std::to_string(100 + 2 * i) + "\nwait 45ms\n";
   std::string script = "wait 1s\n" + onDevice(0, false, moving) + "quit\n";
 
-  e2e::TempDrive drive;
-  SoundServer server(drive.root + "/pulse");
-  ASSERT_TRUE(server.up()) << e2e::readFile(server.dir + "/server.log");
-  SoundServer::Clients clients(server);
-  VirtualDisplay x;
-  ASSERT_FALSE(x.name.empty()) << "Xvfb did not start";
-  EnvironmentChange display("DISPLAY", x.name.c_str());
-  EnvironmentChange video("SDL_VIDEODRIVER", nullptr);
-  EnvironmentChange home("HOME", server.dir.c_str());
+  Desktop desktop;
+  ASSERT_TRUE(desktop.server.up()) << e2e::readFile(desktop.server.dir + "/server.log");
+  ASSERT_FALSE(desktop.x.name.empty()) << "Xvfb did not start";
+  const e2e::TempDrive& drive = desktop.drive;
   EnvironmentChange trace("VANTOR_TRACE_STARTUP", "1");
   std::string scriptPath = drive.root + "/script.txt";
   e2e::writeFile(scriptPath, script);
@@ -259,7 +261,7 @@ TEST(StalledDisplay, TheSoundPlaysOnWhileTheDisplayServerStandsStill) {
   };
   int status;
   {
-    Staller staller(x.pid);
+    Staller staller(desktop.x.pid);
     status = vantor.exitStatus(std::chrono::minutes(3));
   }
   std::string err = e2e::readFile(vantor.errPath);

@@ -267,6 +267,33 @@ TEST_F(MachineTest, TheRingKeepsItsDepthWhenTheDeviceClockDrifts) {
   }
 }
 
+// The ring's low point in steady state is one device read: a read that comes then, while the
+// drift correction runs the ratio off 1, lacks only the two frames the interpolation looks ahead
+// to, and is whole (the newest frame stands in for them), not an underrun and a refill.
+TEST_F(MachineTest, AReadOfAllTheRingHoldsIsWholeWhileTheCorrectionRuns) {
+  constexpr size_t TARGET = 400, READ = 16;
+  pc::mixerEnableRing(TARGET);
+  speakerOn(2712);
+  std::vector<int16_t> buffer(2 * TARGET);
+  auto renderFrames = [](size_t frames) {
+    pc::advanceTo(pc::machineTime() + static_cast<pc::TimeNs>(frames) * pc::NS_PER_S / 48000);
+    pc::mixerRenderToNow();
+  };
+  renderFrames(TARGET + 8);
+  // Played at the program's pace long enough to anchor, then faster, until the correction runs.
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_EQ(pc::mixerRingRead(buffer.data(), READ), READ);
+    renderFrames(READ);
+  }
+  for (int i = 0; i < 12; ++i) ASSERT_EQ(pc::mixerRingRead(buffer.data(), READ), READ);
+  size_t depth = pc::mixerRingDepth_frames();
+  ASSERT_GT(depth, READ);
+  EXPECT_EQ(pc::mixerRingRead(buffer.data(), depth - 1), depth - 1);
+  EXPECT_EQ(pc::mixerRingStats().underrun_frames, 0u);
+  EXPECT_EQ(pc::mixerRingStats().dropouts, 0u);
+  pc::mixerDisableRing();
+}
+
 TEST_F(MachineTest, AStarvedRingPlaysSilenceAndStartsAgainWhenRefilled) {
   pc::mixerEnableRing(400);
   speakerOn(2712);

@@ -33,9 +33,13 @@ constexpr const char* SOUND_SERVER_LATENCY_MS = "10";
 constexpr pc::TimeNs CHECK_PERIOD_NS = 500 * pc::NS_PER_MS;
 // A lost device is tried again this often: opening may stall the program thread for a moment.
 constexpr pc::TimeNs RETRY_PERIOD_NS = 2 * pc::NS_PER_S;
+// What the ring holds beyond a device buffer and a render period. The two arrive on clocks of
+// their own, whose phases slide past each other: at the worst phase the ring is lowest, and this
+// is what is left then for a late render or a sound server taking more for a moment.
+constexpr pc::TimeNs RING_JITTER_NS = 3 * pc::NS_PER_MS;
 // How much deeper than it starts the ring may grow after dropouts: what keeps key-to-sound at
 // the sound server within 20 ms.
-constexpr pc::TimeNs MAX_RING_GROWTH_NS = 4 * pc::NS_PER_MS;
+constexpr pc::TimeNs MAX_RING_GROWTH_NS = 3 * pc::NS_PER_MS;
 
 struct Audio {
   bool initialised = false; // the audio subsystem is up and goes at closeAudio
@@ -107,10 +111,9 @@ bool openDevice() {
   g_audio.device = device;
   g_audio.buffer_frames = have.samples;
   g_audio.asleep = false;
-  // The ring must cover one device buffer, one render period and two milliseconds of jitter
-  // (the program thread waits on the display server, which may be late on a busy machine).
+  // The ring must cover one device buffer, one render period and the jitter.
   size_t period_frames = static_cast<size_t>(pc::mixerFrameAt(pc::MIXER_RENDER_PERIOD_NS));
-  size_t depth_frames = static_cast<size_t>(have.samples) + period_frames + pc::mixerRate_hz() / 500;
+  size_t depth_frames = static_cast<size_t>(have.samples) + period_frames + static_cast<size_t>(pc::mixerFrameAt(RING_JITTER_NS));
   size_t growth_frames = static_cast<size_t>(pc::mixerFrameAt(MAX_RING_GROWTH_NS));
   pc::mixerEnableRing(depth_frames, deviceMaySleep() ? sleepDevice : nullptr, depth_frames + growth_frames);
   SDL_PauseAudioDevice(device, 0);

@@ -578,16 +578,21 @@ size_t readRing(int16_t* stereo, size_t frames) {
   double ratio = 1.0 + std::clamp(excess / (DRIFT_FOLLOW_S * g_mixer.rate_hz), -MAX_DRIFT, MAX_DRIFT);
   rd.ratio = ratio;
 
-  auto frame = [](uint64_t at, int c) {
+  // Between frames the cubic needs the two that follow; where the ring holds no more, the newest
+  // frame stands in for them. A read that lacked only those would otherwise be an underrun, and
+  // the ring's low point in steady state is one read: it comes whenever the correction runs.
+  uint64_t newest = r + depth - 1;
+  auto frame = [newest](uint64_t at, int c) {
+    at = std::min(at, newest);
     return static_cast<float>(g_ring.samples[static_cast<size_t>(at & (RING_CAPACITY_FRAMES - 1)) * 2 + c]);
   };
   double fraction = rd.fraction;
   size_t take = 0, made = 0;
   for (; made < frames; ++made) {
-    // On a whole frame at the exact rate the frame itself is the output; between frames the
-    // cubic needs the two that follow.
+    // On a whole frame at the exact rate the frame itself is the output. Faster than the exact
+    // rate a step may pass two frames, and the read never passes the newest.
     bool exact = fraction == 0.0 && ratio == 1.0;
-    if (take + (exact ? 1 : 3) > depth) break;
+    if (take + (ratio > 1.0 ? 2 : 1) > depth) break;
     uint64_t at = r + take;
     for (int c = 0; c < 2; ++c) {
       float p1 = frame(at, c);
