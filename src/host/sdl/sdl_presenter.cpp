@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -161,24 +161,14 @@ bool startPresenter(SDL_Window* window, const X11Link& x11, int width, int heigh
     closeFds(p);
     return false;
   }
-  std::mutex started;
-  std::condition_variable told;
-  bool done = false, made = false;
-  p.thread = std::thread([&] {
+  std::promise<bool> made;
+  std::future<bool> madeHere = made.get_future();
+  p.thread = std::thread([&p, &x11, &error, &made] {
     bool ok = createRendering(p, x11, error);
-    {
-      std::lock_guard<std::mutex> lock(started);
-      made = ok;
-      done = true;
-    }
-    told.notify_one();
+    made.set_value(ok);
     if (ok) run(p);
   });
-  {
-    std::unique_lock<std::mutex> lock(started);
-    told.wait(lock, [&] { return done; });
-  }
-  if (made) return true;
+  if (madeHere.get()) return true;
   p.thread.join();
   closeFds(p);
   return false;

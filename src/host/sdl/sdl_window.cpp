@@ -473,13 +473,17 @@ void pollEvents() {
   pumpEvents();
 }
 
+timespec timespecOf(pc::TimeNs ns) {
+  return timespec{static_cast<time_t>(ns / pc::NS_PER_S), static_cast<long>(ns % pc::NS_PER_S)};
+}
+
 // Waits on the X server's socket and the presenter's wake: with nothing queued on our side, an
 // idle wait is a wait for one of them to become readable. While events may be queued (the
 // presenter had the display at the last poll) only the presenter's letting go can bring them.
 void waitOnSockets(pc::TimeNs max_ns) {
   if (g_window.eventsMaybeQueued) pumpEvents();
   pollfd fds[2] = {{presenterWakeFd(), POLLIN, 0}, {g_window.eventFd, POLLIN, 0}};
-  timespec timeout{static_cast<time_t>(max_ns / pc::NS_PER_S), static_cast<long>(max_ns % pc::NS_PER_S)};
+  timespec timeout = timespecOf(max_ns);
   int ready = ppoll(fds, g_window.eventsMaybeQueued ? 1 : 2, &timeout, nullptr);
   if (ready > 0 && (fds[0].revents & POLLIN)) drainPresenterWake();
   if (ready > 0) pumpEvents();
@@ -516,7 +520,7 @@ void idleWait(pc::TimeNs max_ns) {
     pumpEvents();
   } else {
     pollfd fd{presenterWakeFd(), POLLIN, 0};
-    timespec timeout{static_cast<time_t>(max_ns / pc::NS_PER_S), static_cast<long>(max_ns % pc::NS_PER_S)};
+    timespec timeout = timespecOf(max_ns);
     if (ppoll(&fd, 1, &timeout, nullptr) > 0) drainPresenterWake();
     pumpEvents();
   }
