@@ -209,8 +209,8 @@ TEST(HeardSound, EveryNoteWholeInTuneAndOnTimeWithEveryCoreBusy) {
   // kept time in hand and the frames went up off the program thread). The program says those of
   // its own ring at exit.
   EXPECT_LE(h.wholeDropouts(), MAX_DROPOUTS) << h.dropout_ms() << " ms of silence inside notes";
-  // The FM chip's vibrato runs on its own clock, so a note that starts elsewhere on it averages
-  // up to its depth of some 14 c away; the drift correction may add up to 8.7 c for a moment.
+  // The drift correction may move a note up to 8.7 c for a moment; the FM chip's vibrato runs on
+  // its own clock, so a note that starts elsewhere on it weighs its pitches a little otherwise.
   EXPECT_LT(median(cents), 5.0);
   EXPECT_LT(worstCents, 30.0);
   // The program's own timing in real time puts the first note-off after a device choice up to
