@@ -160,6 +160,10 @@ TEST(HeardSound, EveryNoteWholeInTuneAndOnTimeWithEveryCoreBusy) {
   const char* program = std::getenv("VANTOR_HEARD_PROGRAM");
   RunningVantor vantor(drive, options, program ? program : VANTOR_EXE);
   const int status = vantor.exitStatus(std::chrono::seconds(280));
+  // Where the capture stood on the machine's clock, to place each dropout on it (within parec's
+  // 20 ms of buffering): the benchmark sets them beside the moments the machine itself stood still.
+  const double captured_s = static_cast<double>(fs::file_size(capturePath)) / 4 / 48000;
+  const double capturedAt_s = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
   stressing.end();
   capture.end();
   std::string err = e2e::readFile(vantor.errPath);
@@ -196,8 +200,8 @@ TEST(HeardSound, EveryNoteWholeInTuneAndOnTimeWithEveryCoreBusy) {
     double script_s = -1;
     for (const HeardNote& n : h.notes)
       if (n.heard.on <= d.at) script_s = (n.recorded.on + (d.at - n.heard.on)) / 48000.0;
-    std::printf("  dropout at %.3f s of the capture (%.3f s into the recording), %.1f ms\n", d.at / 48000.0, script_s,
-                d.frames / 48.0);
+    std::printf("  dropout at %.3f s of the capture (%.3f s into the recording, %.3f s on the clock), %.1f ms\n", d.at / 48000.0,
+                script_s, capturedAt_s - captured_s + d.at / 48000.0, d.frames / 48.0);
   }
   RecordProperty("dropouts", static_cast<int>(h.dropouts.size()));
 

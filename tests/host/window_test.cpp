@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -379,6 +380,12 @@ protected:
 };
 
 TEST_F(SdlWindow, RealWindowTakesPointerAndKeysAndShowsTheScreen) {
+  // The presenter, woken with each frame in the middle of the program thread's work, must not
+  // take its core: on a busy machine the program thread then waited for the next timer tick.
+  int batch = 0;
+  for (const auto& task : fs::directory_iterator("/proc/self/task"))
+    batch += sched_getscheduler(static_cast<pid_t>(std::stoi(task.path().filename().string()))) == SCHED_BATCH;
+  EXPECT_EQ(batch, 1) << "threads under SCHED_BATCH: the presenter alone";
 
   // A user at the window: the pointer to (100, 200), keys with Shift and Caps Lock, a character
   // outside ASCII, and a right click.

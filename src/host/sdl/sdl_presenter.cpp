@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "host/sdl/lost_display.h"
+#include "host/sdl/time_slice.h"
 
 namespace host {
 
@@ -164,6 +165,8 @@ bool startPresenter(SDL_Window* window, const X11Link& x11, int width, int heigh
   std::promise<bool> made;
   std::future<bool> madeHere = made.get_future();
   p.thread = std::thread([&p, &x11, &error, &made] {
+    // The program thread hands over a frame in the middle of its work.
+    neverTakeTheWakersCore();
     bool ok = createRendering(p, x11, error);
     made.set_value(ok);
     if (ok) run(p);

@@ -45,4 +45,9 @@ bool askShortTimeSlice(bool shortSlice) {
 #endif
 }
 
+bool neverTakeTheWakersCore() {
+  sched_param param{};
+  return sched_setscheduler(0, SCHED_BATCH, &param) == 0;
+}
+
 } // namespace host

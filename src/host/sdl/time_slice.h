@@ -12,4 +12,11 @@ namespace host {
 // false where the system refuses. A thread under a real-time policy is left as it is.
 bool askShortTimeSlice(bool shortSlice);
 
+// Makes the calling thread one that never takes the core from the thread that wakes it
+// (SCHED_BATCH, its nice level kept): it runs when that thread sleeps or its slice ends. The
+// program thread wakes such helpers in the middle of its work; a woken helper that took its core
+// left it waiting, on a busy machine, for the next timer tick (4 ms), which its sound has to
+// cover. Any user may ask; false where the system refuses.
+bool neverTakeTheWakersCore();
+
 } // namespace host
