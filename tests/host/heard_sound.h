@@ -121,7 +121,8 @@ struct HeardNote {
 };
 
 struct Dropout {
-  size_t at, frames; // in the capture
+  size_t at, frames;    // in the capture
+  long long recordedAt; // where the recording has the same moment, by the note that placed it
 };
 
 struct Hearing {
@@ -216,7 +217,7 @@ inline Hearing compareHeard(const std::vector<int16_t>& recorded, const std::vec
     bool endsAtNext = after != h.notes.end() && after->heard.on <= gap.off + GAP_MARGIN_FRAMES;
     const HeardNote& by = endsAtNext ? *after : *(after - 1);
     long long at = static_cast<long long>(gap.on) - static_cast<long long>(by.heard.on) + static_cast<long long>(by.recorded.on);
-    if (!recordingRestsNear(recorded, at, gap.off - gap.on)) h.dropouts.push_back({gap.on, gap.off - gap.on});
+    if (!recordingRestsNear(recorded, at, gap.off - gap.on)) h.dropouts.push_back({gap.on, gap.off - gap.on, at});
   }
   return h;
 }

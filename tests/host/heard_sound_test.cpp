@@ -195,14 +195,9 @@ TEST(HeardSound, EveryNoteWholeInTuneAndOnTimeWithEveryCoreBusy) {
               "%.2f c; note-offs median %.2f ms, worst %.2f ms; %.1f s of sound\n",
               busy ? "every core busy" : "quiet", h.notes.size(), wanted, h.dropouts.size(), h.dropout_ms(), h.wholeDropouts(), dropoutsSaid(err),
               median(cents), worstCents, median(offs), worstOff_ms, recorded.wav.stereo.size() / 2 / 48000.0);
-  for (const Dropout& d : h.dropouts) {
-    // Where in the script: the recorded start of the note it broke (the last that began before it).
-    double script_s = -1;
-    for (const HeardNote& n : h.notes)
-      if (n.heard.on <= d.at) script_s = (n.recorded.on + (d.at - n.heard.on)) / 48000.0;
+  for (const Dropout& d : h.dropouts)
     std::printf("  dropout at %.3f s of the capture (%.3f s into the recording, %.3f s on the clock), %.1f ms\n", d.at / 48000.0,
-                script_s, capturedAt_s - captured_s + d.at / 48000.0, d.frames / 48.0);
-  }
+                d.recordedAt / 48000.0, capturedAt_s - captured_s + d.at / 48000.0, d.frames / 48.0);
   RecordProperty("dropouts", static_cast<int>(h.dropouts.size()));
 
   EXPECT_GT(wanted, 10u);
